@@ -1,0 +1,28 @@
+// Starting a Q760 runner executable and judging how it ended.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qor_runtime {
+
+//! An environment variable given to a runner: name and value.
+using Setting = std::pair<std::string_view, std::string_view>;
+
+//! The absolute path of a runner, fixed when the suite is built.
+std::string runner_path(std::string_view runner);
+
+//! "exit status: N", or "signal: N (SIGNAME)" with " (core dumped)" when a core was dumped.
+std::string status_text(int wait_status);
+
+//! Starts the runner by its absolute path with no arguments, the suite's
+//! environment plus `settings`, and waits for it. Returns normally when it
+//! exited with code 0; otherwise panics with `launch_message` and the error
+//! description (could not start or wait) or with `failure_message`, whose
+//! "{status}" is replaced by the status text.
+void launch_and_check(std::string_view runner, const std::vector<Setting>& settings,
+                      std::string_view launch_message, std::string_view failure_message);
+
+}  // namespace qor_runtime

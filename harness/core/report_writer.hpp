@@ -1,0 +1,68 @@
+// The interface every report format implements, and the counters it reads.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/io_error.hpp"
+#include "core/run_event.hpp"
+#include "qor/test_case.hpp"
+
+namespace qor {
+
+//! The counts of a listing.
+struct DiscoveryCounts {
+    std::size_t tests = 0;
+    std::size_t benchmarks = 0;
+    std::size_t ignored = 0;
+};
+
+//! A test's descriptive fields with its captured output (plus an appended note
+//! for tests that failed with a message).
+using ReportedTest = std::pair<TestMeta, std::string>;
+
+//! Counters and lists of one run, kept by the console driver.
+struct RunState {
+    std::size_t total_count = 0;
+    std::size_t passed_count = 0;
+    std::size_t failed_count = 0;
+    std::size_t ignored_count = 0;
+    std::size_t filtered_out_count = 0;
+    std::size_t measured_count = 0;
+    std::optional<std::chrono::nanoseconds> elapsed;
+    std::vector<ReportedTest> passed_tests;
+    std::vector<ReportedTest> failed_tests;
+    std::vector<ReportedTest> ignored_tests;
+    std::vector<ReportedTest> time_failed_tests;
+    bool show_output = false;
+};
+
+class ReportWriter {
+public:
+    virtual ~ReportWriter() = default;
+
+    //! Called once before the first listed entry.
+    virtual IoStatus begin_discovery() = 0;
+    //! Called once per listed entry, in order; `entry_kind` is "test" or "benchmark".
+    virtual IoStatus test_discovered(const TestMeta& meta, std::string_view entry_kind) = 0;
+    //! Called once after the last listed entry.
+    virtual IoStatus end_discovery(const DiscoveryCounts& counts) = 0;
+    //! Called once before any other run operation.
+    virtual IoStatus begin_run(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) = 0;
+    //! Called immediately before a test starts.
+    virtual IoStatus test_started(const TestMeta& meta) = 0;
+    //! Called at most once per test, when it has run past the warning period.
+    virtual IoStatus test_timed_out(const TestMeta& meta) = 0;
+    //! Called once per started test; `state` does not yet count this test.
+    virtual IoStatus test_finished(const TestCompletion& completion, const RunState& state) = 0;
+    //! Called last, at most once; writes the summary and says whether the run passed.
+    virtual IoResult<bool> end_run(const RunState& state) = 0;
+};
+
+}  // namespace qor

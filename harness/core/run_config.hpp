@@ -1,0 +1,63 @@
+// The settings of one run, built once from the command line and environment.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qor/test_case.hpp"
+
+namespace qor {
+
+enum class IgnoredMode { skip, include, only };
+enum class ReportFormat { pretty, terse, json, junit };
+enum class ColorMode { auto_detect, always, never };
+
+//! Warn and critical durations of one test kind; `warn <= critical`.
+struct TimeLimits {
+    std::chrono::nanoseconds warn{};
+    std::chrono::nanoseconds critical{};
+    bool operator==(const TimeLimits&) const = default;
+};
+
+//! The time settings of a run; exists only when time reporting is on.
+struct TimingPolicy {
+    bool enforce = false;
+    TimeLimits unit;
+    TimeLimits integration;
+    TimeLimits doc;
+    bool operator==(const TimingPolicy&) const = default;
+};
+
+struct RunConfig {
+    bool list_only = false;
+    std::vector<std::string> filters;
+    bool exact_match = false;
+    bool force_in_process = false;
+    bool skip_expected_panics = false;
+    IgnoredMode ignored_mode = IgnoredMode::skip;
+    bool run_plain_tests = true;
+    bool run_benchmarks = false;
+    std::optional<std::string> log_path;
+    bool no_capture = false;
+    ColorMode color_mode = ColorMode::auto_detect;
+    ReportFormat report_format = ReportFormat::pretty;
+    bool shuffle = false;
+    std::optional<std::uint64_t> shuffle_seed;
+    std::optional<std::size_t> thread_count;
+    std::vector<std::string> skip_patterns;
+    bool report_time = false;
+    bool ensure_time = false;
+    //! Present exactly when `report_time` is on; its `enforce` is `ensure_time`.
+    std::optional<TimingPolicy> time_thresholds;
+    bool show_output = false;
+    bool fail_fast = false;
+    bool unstable_enabled = false;
+
+    bool operator==(const RunConfig&) const = default;
+};
+
+}  // namespace qor

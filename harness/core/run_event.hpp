@@ -1,0 +1,48 @@
+// What the run loop tells the console driver, one event at a time.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/outcome.hpp"
+#include "qor/test_case.hpp"
+
+namespace qor {
+
+//! The record a finished test sends back to the run loop.
+struct TestCompletion {
+    //! 0-based position in the selection, counted before any shuffling.
+    std::size_t test_id = 0;
+    TestMeta meta;
+    Outcome outcome;
+    //! How long the body ran; only when the run measures time and the body ran.
+    std::optional<std::chrono::nanoseconds> duration;
+    //! Everything captured while the body ran; not necessarily valid text.
+    std::string output;
+};
+
+struct RunEvent {
+    struct FilteredOut {
+        std::size_t count = 0;
+    };
+    struct Filtered {
+        std::size_t count = 0;
+        std::optional<std::uint64_t> shuffle_seed;
+    };
+    struct Wait {
+        TestMeta meta;
+    };
+    struct Timeout {
+        TestMeta meta;
+    };
+    struct Result {
+        TestCompletion completion;
+    };
+    std::variant<FilteredOut, Filtered, Wait, Timeout, Result> value;
+};
+
+}  // namespace qor

@@ -1,0 +1,45 @@
+#include "qor/run_suite.hpp"
+
+#include <fmt/format.h>
+
+#include "cli/command_line.hpp"
+#include "cli/listing.hpp"
+#include "core/fd_output.hpp"
+#include "entry/process_exit.hpp"
+#include "report/console.hpp"
+#include "run/panic.hpp"
+
+namespace qor {
+namespace {
+
+[[noreturn]] void fail_with_error_line(const std::string& line) {
+    // Standard error is the last place to report to; if it fails, the status still tells.
+    (void)write_all_fd(2, line);
+    exit_process(101);
+}
+
+void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>& arguments) {
+    ParseResult parsed = parse_command_line(arguments);
+    if (std::holds_alternative<HelpShown>(parsed)) return;
+    if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
+        fail_with_error_line(fmt::format("error: {}\n", error->message));
+    }
+    const RunConfig& config = std::get<RunConfig>(parsed);
+    if (config.list_only) {
+        const auto writer = create_listing_writer(config);
+        if (const IoStatus listed = list_tests(config, tests, *writer); !listed) {
+            fail_with_error_line(
+                fmt::format("error: io error when listing tests: {}\n", listed.error().describe()));
+        }
+        return;
+    }
+    finish_run(run_console(config, tests));
+}
+
+}  // namespace
+
+void run_suite(std::span<const TestCase> tests, const std::vector<std::string>& arguments) {
+    run_main_thread_guarded([&] { list_or_run(tests, arguments); });
+}
+
+}  // namespace qor

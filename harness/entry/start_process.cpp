@@ -1,0 +1,50 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "core/fd_output.hpp"
+#include "qor/run_suite.hpp"
+#include "run/thread_identity.hpp"
+
+namespace qor {
+namespace {
+
+[[noreturn]] void fail_start(const char* what) {
+    const int error = errno;
+    (void)write_all_fd(2, what);
+    (void)write_all_fd(2, IoError::os(error).describe());
+    (void)write_all_fd(2, "\n");
+    std::abort();
+}
+
+// A closed standard descriptor would be reused by the next open(); the
+// reports and runners must never write into a file the process opened.
+void reopen_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened == -1) fail_start("fatal runtime error: cannot reopen a standard descriptor: ");
+        if (opened != fd) fail_start("fatal runtime error: /dev/null opened on the wrong descriptor: ");
+    }
+}
+
+}  // namespace
+
+void start_process() {
+    reopen_closed_standard_descriptors();
+    // Writing to a closed pipe must fail with EPIPE instead of killing the process.
+    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) fail_start("fatal runtime error: cannot ignore SIGPIPE: ");
+    set_current_thread_name("main");
+}
+
+std::vector<std::string> process_arguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    arguments.reserve(static_cast<std::size_t>(argc));
+    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
+}  // namespace qor

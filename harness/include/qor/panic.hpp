@@ -1,0 +1,50 @@
+// Failing a test: a panic with a message and the source location that raised it.
+//
+//   QOR_PANIC("tile {} did not answer", tile);   // owned text payload
+//   QOR_PANIC("constant message");               // fixed text payload
+//
+// A panic writes its report first (into the test's captured output, or to
+// standard error), then unwinds with an object that does not derive from
+// std::exception, so `catch (const std::exception&)` in test code cannot swallow it.
+#pragma once
+
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
+#include <fmt/format.h>
+
+namespace qor::detail {
+
+[[noreturn]] void panic_with_fixed_text(std::string_view text, const std::source_location& location);
+[[noreturn]] void panic_with_owned_text(std::string text, const std::source_location& location);
+[[noreturn]] void panic_with_other_type(const std::type_info& type, const std::source_location& location);
+
+//! A message without arguments and without braces is a fixed text; anything
+//! else is formatted into an owned text.
+template <typename... Args>
+[[noreturn]] void panic_at(const std::source_location& location, fmt::format_string<Args...> format,
+                           Args&&... args) {
+    const fmt::string_view view = format;
+    const std::string_view text(view.data(), view.size());
+    if constexpr (sizeof...(Args) == 0) {
+        if (text.find_first_of("{}") == std::string_view::npos) panic_with_fixed_text(text, location);
+    }
+    panic_with_owned_text(fmt::format(format, std::forward<Args>(args)...), location);
+}
+
+}  // namespace qor::detail
+
+namespace qor {
+
+//! Panics with a payload that is not text: reports show a placeholder message.
+template <typename T>
+[[noreturn]] void panic_with_value(const T& /*value*/,
+                                   const std::source_location& location = std::source_location::current()) {
+    detail::panic_with_other_type(typeid(T), location);
+}
+
+}  // namespace qor
+
+#define QOR_PANIC(...) ::qor::detail::panic_at(std::source_location::current(), __VA_ARGS__)

@@ -1,0 +1,47 @@
+// Running an executable from a test and collecting what it wrote.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qor_test {
+
+struct ProcessResult {
+    std::string out;  //!< everything written to standard output
+    std::string err;  //!< everything written to standard error
+    int exit_code = -1;  //!< exit code when it exited normally, else -1
+    int signal = 0;      //!< terminating signal, else 0
+};
+
+struct ProcessOptions {
+    //! Variables to set (a value) or remove (nullopt) on top of the test's environment.
+    std::map<std::string, std::optional<std::string>> environment;
+    //! Working directory of the child; the test's own when empty.
+    std::string working_directory;
+};
+
+//! Runs `path` with `arguments` (argv[0] is `path`), standard input from /dev/null,
+//! and waits for it. Throws std::runtime_error when it cannot be started.
+ProcessResult run_process(const std::string& path, const std::vector<std::string>& arguments,
+                          const ProcessOptions& options = {});
+
+//! A fresh empty directory under the system's temporary directory, removed on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+//! The whole content of a file; empty when it does not exist.
+std::string read_file(const std::string& path);
+
+}  // namespace qor_test
