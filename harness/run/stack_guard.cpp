@@ -1,0 +1,8 @@
+#include "run/stack_guard.hpp"
+
+namespace qor {
+
+ThreadStackGuard::ThreadStackGuard() = default;
+ThreadStackGuard::~ThreadStackGuard() = default;
+
+}  // namespace qor
