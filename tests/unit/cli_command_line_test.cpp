@@ -1,5 +1,9 @@
 // Parsing the command line: scanning, the settling steps and their messages,
 // the number rule and the environment fallbacks.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -331,6 +335,19 @@ TEST_F(CommandLine, HelpIsShownBeforeAnyValueIsExamined) {
         EXPECT_EQ(out_, qor::help_screen(program));
         EXPECT_EQ(err_, "");
     }
+}
+
+TEST_F(CommandLine, HelpThatCannotBeWrittenIsAnError) {
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    const int saved = ::dup(1);
+    ::dup2(full, 1);
+    const ParseResult result = qor::parse_command_line({program, "--help"});
+    ::dup2(saved, 1);
+    ::close(saved);
+    ::close(full);
+    EXPECT_EQ(describe(result), "error: io error when printing the help screen: " +
+                                    qor::IoError::os(ENOSPC).describe());
 }
 
 TEST_F(CommandLine, LogFileIsDeprecatedWithAWarningWithoutLineFeed) {
