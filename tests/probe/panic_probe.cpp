@@ -2,8 +2,7 @@
 //   panic_probe <scenario>
 // Each scenario runs on a harness-style thread (named, with a stack guard,
 // the body called through catch_panic) unless it is about the main thread.
-#include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -16,7 +15,7 @@
 #include "core/fd_output.hpp"
 #include "qor/panic.hpp"
 #include "qor/run_suite.hpp"
-#include "run/backtrace.hpp"
+#include "run/backtrace_markers.hpp"
 #include "run/capture.hpp"
 #include "run/panic.hpp"
 #include "run/panic_report.hpp"
@@ -97,6 +96,22 @@ void probe_overflow_body() {
     (void)recurse_deeply(0, SIZE_MAX);
 }
 
+// The panic lies inside a start-of-hiding call that is itself inside an
+// end-of-hiding call: a short backtrace leaves out the frames in between.
+void probe_hidden_middle_body() {
+    auto panics = [] { probe_failing_body(); };
+    auto hides_callers = [&panics] { qor::qor_begin_short_backtrace(panics); };
+    qor::qor_end_short_backtrace(hides_callers);
+}
+
+// Two panics with the backtrace setting changed between them.
+void probe_mode_change_body() {
+    run_on_harness_thread("probe_worker", probe_failing_body);
+    if (::setenv("QOR_BACKTRACE", "full", 1) != 0)
+        QOR_PANIC("cannot change QOR_BACKTRACE");
+    run_on_harness_thread("probe_worker_2", probe_second_failing_body);
+}
+
 // Captures the body's output; prints the capture's contents after the body.
 void probe_captured_body() {
     auto buffer = std::make_shared<qor::CaptureBuffer>();
@@ -118,6 +133,10 @@ void run_scenario(std::string_view scenario) {
     if (scenario == "thread") {
         run_on_harness_thread("probe_worker", probe_failing_body);
         run_on_harness_thread("probe_worker_2", probe_second_failing_body);
+    } else if (scenario == "hidden-middle") {
+        run_on_harness_thread("probe_worker", probe_hidden_middle_body);
+    } else if (scenario == "mode-change") {
+        probe_mode_change_body();
     } else if (scenario == "unnamed") {
         run_on_harness_thread("", probe_failing_body);
     } else if (scenario == "main") {
