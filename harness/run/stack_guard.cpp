@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <system_error>
@@ -28,7 +29,6 @@ constexpr std::size_t alternate_stack_size = 64 * 1024;
 struct OverflowRecord {
     std::uintptr_t guard_start = 0;
     std::uintptr_t guard_end = 0;  //!< exclusive; equal to `guard_start` when unknown
-    std::string name;              //!< empty when the thread had no name
     long tid = 0;
 };
 
@@ -88,9 +88,12 @@ void on_fault(int signal, siginfo_t* info, void* /*context*/) {
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     const OverflowRecord& record = overflow_record;
     if (address >= record.guard_start && address < record.guard_end) {
+        // The name as set_current_thread_name recorded it, which may happen
+        // after the guard was set up.
+        const std::optional<std::string>& name = current_thread_name();
         const fmt::format_int tid(record.tid);
         write_unbuffered("\nthread '");
-        write_unbuffered(record.name.empty() ? std::string_view("<unknown>") : record.name);
+        write_unbuffered(name ? std::string_view(*name) : std::string_view("<unknown>"));
         write_unbuffered("' (");
         write_unbuffered({tid.data(), tid.size()});
         write_unbuffered(
@@ -192,9 +195,8 @@ ThreadStackGuard::ThreadStackGuard() {
 
     OverflowRecord record;
     record_guard_range(record);
-    record.name = current_thread_name().value_or(std::string());
     record.tid = current_thread_id();
-    overflow_record = std::move(record);
+    overflow_record = record;
 }
 
 ThreadStackGuard::~ThreadStackGuard() {

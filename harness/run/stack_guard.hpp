@@ -1,9 +1,9 @@
 // Stack-overflow detection for harness threads.
 //
-// Construct a ThreadStackGuard first thing on every harness thread, after
-// naming the thread (set_current_thread_name), and keep it alive until the
-// thread ends. When the thread then runs into its stack's guard page, the
-// process ends with
+// Construct a ThreadStackGuard first thing on every harness thread and keep
+// it alive until the thread ends; the report uses the name that
+// set_current_thread_name gave the thread, before or after the guard. When the thread then runs
+// into its stack's guard page, the process ends with
 //   "\nthread '{name}' ({tid}) has overflowed its stack\nfatal runtime error: stack overflow,
 //   aborting\n"
 // on standard error and SIGABRT, instead of a silent SIGSEGV. Other
@@ -17,7 +17,7 @@ namespace qor {
 class ThreadStackGuard {
   public:
     //! Gives the calling thread an alternate signal stack (with a guard page of
-    //! its own) and records its stack's guard-page range, name and thread id.
+    //! its own) and records its stack's guard-page range and thread id.
     //! Installs the fault handler on first use. Panics when the alternate stack
     //! cannot be set up. A thread that already has an alternate stack keeps it.
     ThreadStackGuard();

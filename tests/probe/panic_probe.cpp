@@ -30,9 +30,9 @@ using Body = void (*)();
 // name and a stack guard, panics caught. Writes "caught\n" to stdout when one was.
 void run_on_harness_thread(std::string_view name, Body body) {
     std::thread thread([name, body] {
+        const qor::ThreadStackGuard guard;
         if (!name.empty())
             qor::set_current_thread_name(name);
-        const qor::ThreadStackGuard guard;
         if (qor::catch_panic(body))
             (void)qor::write_all_fd(1, "caught\n");
     });
