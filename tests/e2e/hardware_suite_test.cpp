@@ -2,6 +2,7 @@
 // which settings, and how each way a runner can end is reported.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>

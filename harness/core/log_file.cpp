@@ -1,4 +1,4 @@
-#include "report/log_file.hpp"
+#include "core/log_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// The log file of a run: one line per finished test, written as results arrive.
+// The log file of a run or a listing: one line per test, written as it is reported.
 #pragma once
 
 #include <string>
