@@ -5,10 +5,10 @@
 #include <chrono>
 #include <optional>
 
+#include "cli/log_file.hpp"
 #include "core/io_error.hpp"
 #include "core/report_writer.hpp"
 #include "core/run_event.hpp"
-#include "report/log_file.hpp"
 
 namespace qor {
 

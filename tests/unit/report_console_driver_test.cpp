@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/log_file.hpp"
 #include "report/console_driver.hpp"
-#include "report/log_file.hpp"
 #include "report_memory_output.hpp"
 #include "run_process.hpp"
 
