@@ -5,6 +5,7 @@
 #include "report/pieces.hpp"
 #include "report/readable_report.hpp"
 #include "report/seconds_text.hpp"
+#include "run/outcome.hpp"
 
 namespace qor {
 namespace {
@@ -39,22 +40,6 @@ ResultWord result_word(const TestCompletion& completion) {
             break;
     }
     return {"FAILED (time limit exceeded)", Colour::red};
-}
-
-// The time limits that apply to a test of `kind`; tests of no known kind
-// have fixed limits of a minute and two.
-TimeLimits limits_for(const TimingPolicy& policy, TestKind kind) {
-    switch (kind) {
-        case TestKind::unit:
-            return policy.unit;
-        case TestKind::integration:
-            return policy.integration;
-        case TestKind::doc:
-            return policy.doc;
-        case TestKind::other:
-            break;
-    }
-    return {std::chrono::seconds(60), std::chrono::seconds(120)};
 }
 
 }  // namespace
@@ -107,11 +92,10 @@ IoStatus PrettyWriter::write_duration(const TestCompletion& completion) {
         return {};
     const auto duration = *completion.duration;
     const std::string text = " <" + fixed_seconds_text(duration, 3) + ">";
-    const TimeLimits limits = limits_for(*timing_, completion.meta.kind);
-    if (use_colour_ && duration >= limits.critical) {
+    if (use_colour_ && is_critical(*timing_, completion.meta, duration)) {
         return write_coloured(*output_, use_colour_, text, Colour::red);
     }
-    if (use_colour_ && duration >= limits.warn) {
+    if (use_colour_ && is_warn(*timing_, completion.meta, duration)) {
         return write_coloured(*output_, use_colour_, text, Colour::yellow);
     }
     return write_plain(*output_, text);

@@ -200,8 +200,10 @@ TEST(ReportFormats, LogFileHoldsOneLinePerTest) {
     }
     EXPECT_EQ(qor_test::read_file(log), expected);
 
-    const ProcessResult timed = run_process(
-        QOR_HARDWARE_E2E, {"--logfile", log, "--ignored", "--report-time", "--exact", host_test});
+    const ProcessResult timed = run_process(QOR_HARDWARE_E2E,
+                                            {"--logfile", log, "-Z", "unstable-options",
+                                             "--ignored", "--report-time", "--exact", host_test},
+                                            unstable());
     EXPECT_EQ(timed.exit_code, 0) << timed.err;
     EXPECT_TRUE(
         std::regex_match(qor_test::read_file(log),
