@@ -65,11 +65,11 @@ IoStatus ConsoleDriver::handle_run_event(RunEvent event) {
 IoStatus ConsoleDriver::write_log_line(const TestCompletion& completion) {
     if (!log_file_)
         return {};
-    QOR_TRY(log_file_->write(log_result_word(completion) + " " + completion.meta.name));
+    QOR_TRY(log_file_->write_all(log_result_word(completion) + " " + completion.meta.name));
     if (completion.duration) {
-        QOR_TRY(log_file_->write(" <" + fixed_seconds_text(*completion.duration, 3) + ">"));
+        QOR_TRY(log_file_->write_all(" <" + fixed_seconds_text(*completion.duration, 3) + ">"));
     }
-    return log_file_->write("\n");
+    return log_file_->write_all("\n");
 }
 
 void ConsoleDriver::count(const TestCompletion& completion) {
