@@ -21,7 +21,10 @@ using ParseResult = std::variant<RunConfig, HelpShown, CommandLineError>;
 
 //! Parses `arguments` (program name first; the list may be empty), reading
 //! environment fallbacks. Prints the help screen and the log-file warning
-//! itself; never prints an error.
+//! itself; never prints an error (a help screen that cannot be written is
+//! returned as one). Panics on an argument that is not valid UTF-8, a
+//! malformed shuffle-seed setting (with unstable options) or a malformed
+//! time-limit setting (with time reporting).
 ParseResult parse_command_line(const std::vector<std::string>& arguments);
 
 }  // namespace qor

@@ -10,13 +10,18 @@ namespace qor {
 
 //! A growable byte buffer behind a lock, shared by the test thread, the
 //! threads that inherit it, and the run body that copies it out.
+//!
+//! The lock cannot be left poisoned: a panic unwinds through the lock's guard
+//! and releases it, so every user reads and writes the buffer in full.
 class CaptureBuffer {
-public:
+  public:
     void append(std::string_view bytes);
     //! A copy of everything appended so far.
     std::string contents() const;
+    //! Everything appended so far; the buffer starts over empty.
+    std::string take_contents();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::string bytes_;
 };

@@ -2,11 +2,25 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "core/io_error.hpp"
 
 namespace qor {
 
-//! QOR_TEST_THREADS when set (a bad value panics), else the processors this
-//! process may use (affinity mask and control-group quota), else 1.
+//! QOR_TEST_THREADS when set (a value that is not a positive integer panics;
+//! a value that is not valid UTF-8 counts as unset), else the processors this
+//! process may use, else 1. Never 0; applies the rule afresh on every call.
 std::size_t default_thread_count();
+
+//! The value of QOR_TEST_THREADS as a thread count: an optional "+" and
+//! decimal digits, greater than 0; nothing for anything else.
+std::optional<std::size_t> parse_thread_count(std::string_view value);
+
+//! The processors this process may run on (its affinity mask, else the online
+//! count), limited by the control-group quota read below `root`.
+IoResult<std::size_t> available_processors(const std::filesystem::path& root = "/");
 
 }  // namespace qor

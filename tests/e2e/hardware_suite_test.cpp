@@ -217,3 +217,24 @@ TEST(HardwareSuiteTable, SpansCoverEachTestNameInTheSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// Closed standard descriptors are reopened on /dev/null before anything runs,
+// so the report is written (to the null device) instead of failing, and a
+// runner started with them closed still finds its descriptors.
+TEST_F(HardwareSuite, ClosedStandardDescriptorsAreReopenedOnTheNullDevice) {
+    ProcessOptions options = logging();
+    options.closed_descriptors = {0, 1};
+    const ProcessResult plain = run_process(QOR_HARDWARE_E2E, {}, options);
+    EXPECT_EQ(plain.exit_code, 0) << plain.err;
+    EXPECT_EQ(plain.err, "");
+
+    options.closed_descriptors = {0, 1, 2};
+    const ProcessResult run =
+        run_process(QOR_HARDWARE_E2E, {"--ignored", "--test-threads", "1", hardware_tests[1]}, options);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(launches(), "qor-host-e2e argc=1 sigpipe=default\n");
+}
+
+}  // namespace

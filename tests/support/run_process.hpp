@@ -20,6 +20,8 @@ struct ProcessOptions {
     std::map<std::string, std::optional<std::string>> environment;
     //! Working directory of the child; the test's own when empty.
     std::string working_directory;
+    //! Standard descriptors (0, 1, 2) the child starts with closed.
+    std::vector<int> closed_descriptors;
 };
 
 //! Runs `path` with `arguments` (argv[0] is `path`), standard input from /dev/null,

@@ -1,0 +1,34 @@
+// The log file of a listing: created (or emptied) up front, one line per entry.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/io_error.hpp"
+
+namespace qor {
+
+class LogFile {
+  public:
+    //! Creates the file at `path`, or empties it when it exists; new files get
+    //! read and write permission for everyone, as reduced by the umask.
+    static IoResult<LogFile> create(const std::string& path);
+
+    LogFile(LogFile&& other) noexcept;
+    LogFile& operator=(LogFile&&) = delete;
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+    //! Closes the file if `close` was not called.
+    ~LogFile();
+
+    //! Appends `text` completely (it is not buffered).
+    IoStatus write(std::string_view text);
+    //! Closes the file, reporting a failure to do so.
+    IoStatus close();
+
+  private:
+    explicit LogFile(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+}  // namespace qor

@@ -1,0 +1,117 @@
+#include "report/console_driver.hpp"
+
+#include <variant>
+
+#include "report/seconds_text.hpp"
+
+namespace qor {
+namespace {
+
+std::string log_result_word(const TestCompletion& completion) {
+    switch (completion.outcome.kind) {
+        case Outcome::Kind::ok:
+            return "ok";
+        case Outcome::Kind::failed:
+            return "failed";
+        case Outcome::Kind::failed_with_message:
+            return "failed: " + completion.outcome.message;
+        case Outcome::Kind::ignored:
+            if (completion.meta.ignore_message) {
+                return "ignored: " + *completion.meta.ignore_message;
+            }
+            return "ignored";
+        case Outcome::Kind::time_limit_exceeded:
+            break;
+    }
+    return "failed (time limit exceeded)";
+}
+
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
+}  // namespace
+
+ConsoleDriver::ConsoleDriver(ReportWriter& writer, std::optional<LogFile> log_file,
+                             bool show_output)
+    : writer_(writer), log_file_(std::move(log_file)) {
+    state_.show_output = show_output;
+}
+
+IoStatus ConsoleDriver::handle_run_event(RunEvent event) {
+    return std::visit(
+        Overloaded{
+            [&](const RunEvent::FilteredOut& filtered_out) -> IoStatus {
+                state_.filtered_out_count = filtered_out.count;
+                return {};
+            },
+            [&](const RunEvent::Filtered& filtered) -> IoStatus {
+                state_.total_count = filtered.count;
+                return writer_.begin_run(filtered.count, filtered.shuffle_seed);
+            },
+            [&](const RunEvent::Wait& wait) { return writer_.test_started(wait.meta); },
+            [&](const RunEvent::Timeout& timeout) { return writer_.test_timed_out(timeout.meta); },
+            [&](RunEvent::Result& result) -> IoStatus {
+                QOR_TRY(write_log_line(result.completion));
+                QOR_TRY(writer_.test_finished(result.completion, state_));
+                count(result.completion);
+                return {};
+            },
+        },
+        event.value);
+}
+
+IoStatus ConsoleDriver::write_log_line(const TestCompletion& completion) {
+    if (!log_file_)
+        return {};
+    QOR_TRY(log_file_->write_all(log_result_word(completion) + " " + completion.meta.name));
+    if (completion.duration) {
+        QOR_TRY(log_file_->write_all(" <" + fixed_seconds_text(*completion.duration, 3) + ">"));
+    }
+    return log_file_->write_all("\n");
+}
+
+void ConsoleDriver::count(const TestCompletion& completion) {
+    ReportedTest reported{completion.meta, completion.output};
+    switch (completion.outcome.kind) {
+        case Outcome::Kind::ok:
+            ++state_.passed_count;
+            state_.passed_tests.push_back(std::move(reported));
+            return;
+        case Outcome::Kind::failed:
+            ++state_.failed_count;
+            state_.failed_tests.push_back(std::move(reported));
+            return;
+        case Outcome::Kind::failed_with_message:
+            ++state_.failed_count;
+            reported.second += "note: " + completion.outcome.message;
+            state_.failed_tests.push_back(std::move(reported));
+            return;
+        case Outcome::Kind::ignored:
+            ++state_.ignored_count;
+            state_.ignored_tests.push_back(std::move(reported));
+            return;
+        case Outcome::Kind::time_limit_exceeded:
+            ++state_.failed_count;
+            state_.time_failed_tests.push_back(std::move(reported));
+            return;
+    }
+}
+
+bool ConsoleDriver::counts_add_up() const {
+    return state_.passed_count + state_.failed_count + state_.ignored_count +
+               state_.measured_count ==
+           state_.total_count;
+}
+
+IoResult<bool> ConsoleDriver::end_run() {
+    IoResult<bool> passed = writer_.end_run(state_);
+    if (!passed.ok())
+        return passed;
+    if (log_file_)
+        QOR_TRY(log_file_->close());
+    return passed;
+}
+
+}  // namespace qor

@@ -1,0 +1,47 @@
+// The reporting side of a run: counts the results, writes the log lines and
+// hands every event to the report writer.
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "core/io_error.hpp"
+#include "core/report_writer.hpp"
+#include "core/run_event.hpp"
+#include "report/log_file.hpp"
+
+namespace qor {
+
+class ConsoleDriver {
+  public:
+    //! `writer` must outlive the driver.
+    ConsoleDriver(ReportWriter& writer, std::optional<LogFile> log_file, bool show_output);
+
+    //! Updates the counters and lists, writes the log line of a result and
+    //! calls the writer; the writer sees a result before it is counted.
+    IoStatus handle_run_event(RunEvent event);
+
+    //! "ok NAME", "failed: MESSAGE NAME", ... with " <0.012s>" when the test
+    //! was timed; nothing without a log file.
+    IoStatus write_log_line(const TestCompletion& completion);
+
+    //! Records the wall time of the run.
+    void set_elapsed(std::chrono::nanoseconds elapsed) { state_.elapsed = elapsed; }
+
+    //! Whether every test in the run has been counted exactly once.
+    bool counts_add_up() const;
+
+    //! Asks the writer for the summary, then closes the log file.
+    IoResult<bool> end_run();
+
+    const RunState& state() const { return state_; }
+
+  private:
+    void count(const TestCompletion& completion);
+
+    ReportWriter& writer_;
+    std::optional<LogFile> log_file_;
+    RunState state_;
+};
+
+}  // namespace qor

@@ -1,0 +1,160 @@
+#include "report/json.hpp"
+
+#include <fmt/format.h>
+
+#include "core/utf8.hpp"
+#include "report/json_text.hpp"
+#include "report/seconds_text.hpp"
+
+namespace qor {
+namespace {
+
+// Builds one event line, members in the order they are added.
+class EventLine {
+  public:
+    EventLine& text(std::string_view key, std::string_view value) {
+        return member(key, "\"" + escape_json_text(value) + "\"");
+    }
+    EventLine& count(std::string_view key, std::uint64_t value) {
+        return member(key, fmt::format("{}", value));
+    }
+    EventLine& flag(std::string_view key, bool value) {
+        return member(key, value ? "true" : "false");
+    }
+    EventLine& seconds(std::string_view key, std::chrono::nanoseconds value) {
+        return member(key, seconds_text(value));
+    }
+    std::string finish() {
+        line_ += " }\n";
+        return std::move(line_);
+    }
+
+  private:
+    EventLine& member(std::string_view key, std::string_view value) {
+        if (line_.size() > 2)
+            line_ += ", ";
+        line_ += fmt::format("\"{}\": {}", key, value);
+        return *this;
+    }
+
+    std::string line_ = "{ ";
+};
+
+// The line goes out in one write so that nothing else can land inside it;
+// the flush releases it at once from an output that buffers.
+IoStatus write_line(ConsoleOutput& output, std::string line) {
+    QOR_TRY(output.write_all(line));
+    return output.flush();
+}
+
+std::string_view result_event(Outcome::Kind kind) {
+    switch (kind) {
+        case Outcome::Kind::ok:
+            return "ok";
+        case Outcome::Kind::ignored:
+            return "ignored";
+        case Outcome::Kind::failed:
+        case Outcome::Kind::failed_with_message:
+        case Outcome::Kind::time_limit_exceeded:
+            break;
+    }
+    return "failed";
+}
+
+}  // namespace
+
+JsonEventWriter::JsonEventWriter(std::unique_ptr<ConsoleOutput> output)
+    : output_(std::move(output)) {}
+
+IoStatus JsonEventWriter::begin_discovery() {
+    return write_line(*output_,
+                      EventLine().text("type", "suite").text("event", "discovery").finish());
+}
+
+IoStatus JsonEventWriter::test_discovered(const TestMeta& meta, std::string_view entry_kind) {
+    return write_line(*output_, EventLine()
+                                    .text("type", entry_kind)
+                                    .text("event", "discovered")
+                                    .text("name", meta.name)
+                                    .flag("ignore", meta.ignored)
+                                    .text("ignore_message", meta.ignore_message.value_or(""))
+                                    .text("source_path", meta.source_path)
+                                    .count("start_line", meta.start_line)
+                                    .count("start_col", meta.start_col)
+                                    .count("end_line", meta.end_line)
+                                    .count("end_col", meta.end_col)
+                                    .finish());
+}
+
+IoStatus JsonEventWriter::end_discovery(const DiscoveryCounts& counts) {
+    return write_line(*output_, EventLine()
+                                    .text("type", "suite")
+                                    .text("event", "completed")
+                                    .count("tests", counts.tests)
+                                    .count("benchmarks", counts.benchmarks)
+                                    .count("total", counts.tests + counts.benchmarks)
+                                    .count("ignored", counts.ignored)
+                                    .finish());
+}
+
+IoStatus JsonEventWriter::begin_run(std::size_t test_count,
+                                    std::optional<std::uint64_t> shuffle_seed) {
+    EventLine line;
+    line.text("type", "suite").text("event", "started").count("test_count", test_count);
+    if (shuffle_seed)
+        line.count("shuffle_seed", *shuffle_seed);
+    return write_line(*output_, line.finish());
+}
+
+IoStatus JsonEventWriter::test_started(const TestMeta& meta) {
+    return write_line(
+        *output_,
+        EventLine().text("type", "test").text("event", "started").text("name", meta.name).finish());
+}
+
+IoStatus JsonEventWriter::test_timed_out(const TestMeta& meta) {
+    return write_line(
+        *output_,
+        EventLine().text("type", "test").text("event", "timeout").text("name", meta.name).finish());
+}
+
+IoStatus JsonEventWriter::test_finished(const TestCompletion& completion, const RunState& state) {
+    const Outcome& outcome = completion.outcome;
+    EventLine line;
+    line.text("type", "test")
+        .text("name", completion.meta.name)
+        .text("event", result_event(outcome.kind));
+    if (completion.duration)
+        line.seconds("exec_time", *completion.duration);
+    const bool output_shown = state.show_output || outcome.kind != Outcome::Kind::ok;
+    if (output_shown && !completion.output.empty()) {
+        line.text("stdout", lossy_utf8(completion.output));
+    }
+    if (outcome.kind == Outcome::Kind::failed_with_message)
+        line.text("message", outcome.message);
+    if (outcome.kind == Outcome::Kind::time_limit_exceeded) {
+        line.text("reason", "time limit exceeded");
+    }
+    if (outcome.kind == Outcome::Kind::ignored && completion.meta.ignore_message) {
+        line.text("message", *completion.meta.ignore_message);
+    }
+    return write_line(*output_, line.finish());
+}
+
+IoResult<bool> JsonEventWriter::end_run(const RunState& state) {
+    const bool passed = state.failed_count == 0;
+    EventLine line;
+    line.text("type", "suite")
+        .text("event", passed ? "ok" : "failed")
+        .count("passed", state.passed_count)
+        .count("failed", state.failed_count)
+        .count("ignored", state.ignored_count)
+        .count("measured", state.measured_count)
+        .count("filtered_out", state.filtered_out_count);
+    if (state.elapsed)
+        line.seconds("exec_time", *state.elapsed);
+    QOR_TRY(write_line(*output_, line.finish()));
+    return passed;
+}
+
+}  // namespace qor

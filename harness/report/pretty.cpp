@@ -1,0 +1,137 @@
+#include "report/pretty.hpp"
+
+#include <fmt/format.h>
+
+#include "report/pieces.hpp"
+#include "report/readable_report.hpp"
+#include "report/seconds_text.hpp"
+
+namespace qor {
+namespace {
+
+// "test NAME ... ", or "test NAME - should panic ... " for a test that is run
+// and passes only by panicking.
+std::string test_line_prefix(const TestMeta& meta) {
+    if (meta.ignored || meta.panic_expectation.mode == PanicExpectation::Mode::none) {
+        return fmt::format("test {} ... ", meta.name);
+    }
+    return fmt::format("test {} - should panic ... ", meta.name);
+}
+
+struct ResultWord {
+    std::string text;
+    Colour colour;
+};
+
+ResultWord result_word(const TestCompletion& completion) {
+    switch (completion.outcome.kind) {
+        case Outcome::Kind::ok:
+            return {"ok", Colour::green};
+        case Outcome::Kind::failed:
+        case Outcome::Kind::failed_with_message:
+            return {"FAILED", Colour::red};
+        case Outcome::Kind::ignored:
+            if (completion.meta.ignore_message) {
+                return {"ignored, " + *completion.meta.ignore_message, Colour::yellow};
+            }
+            return {"ignored", Colour::yellow};
+        case Outcome::Kind::time_limit_exceeded:
+            break;
+    }
+    return {"FAILED (time limit exceeded)", Colour::red};
+}
+
+// The time limits that apply to a test of `kind`; tests of no known kind
+// have fixed limits of a minute and two.
+TimeLimits limits_for(const TimingPolicy& policy, TestKind kind) {
+    switch (kind) {
+        case TestKind::unit:
+            return policy.unit;
+        case TestKind::integration:
+            return policy.integration;
+        case TestKind::doc:
+            return policy.doc;
+        case TestKind::other:
+            break;
+    }
+    return {std::chrono::seconds(60), std::chrono::seconds(120)};
+}
+
+}  // namespace
+
+PrettyWriter::PrettyWriter(std::unique_ptr<ConsoleOutput> output, bool use_colour,
+                           bool multi_threaded, std::optional<TimingPolicy> timing)
+    : output_(std::move(output)),
+      use_colour_(use_colour),
+      multi_threaded_(multi_threaded),
+      timing_(std::move(timing)) {}
+
+IoStatus PrettyWriter::begin_discovery() {
+    return {};
+}
+
+IoStatus PrettyWriter::test_discovered(const TestMeta& meta, std::string_view entry_kind) {
+    return write_plain(*output_, listing_line(meta, entry_kind));
+}
+
+IoStatus PrettyWriter::end_discovery(const DiscoveryCounts& counts) {
+    return write_listing_summary(*output_, counts);
+}
+
+IoStatus PrettyWriter::begin_run(std::size_t test_count,
+                                 std::optional<std::uint64_t> shuffle_seed) {
+    return write_plain(*output_, run_header_text(test_count, shuffle_seed));
+}
+
+IoStatus PrettyWriter::test_started(const TestMeta& meta) {
+    if (multi_threaded_)
+        return {};
+    return write_plain(*output_, test_line_prefix(meta));
+}
+
+IoStatus PrettyWriter::test_timed_out(const TestMeta& meta) {
+    return write_plain(*output_, long_running_text(meta));
+}
+
+IoStatus PrettyWriter::test_finished(const TestCompletion& completion, const RunState& /*state*/) {
+    if (multi_threaded_)
+        QOR_TRY(write_plain(*output_, test_line_prefix(completion.meta)));
+    const ResultWord word = result_word(completion);
+    QOR_TRY(write_coloured(*output_, use_colour_, word.text, word.colour));
+    QOR_TRY(write_duration(completion));
+    return write_plain(*output_, "\n");
+}
+
+IoStatus PrettyWriter::write_duration(const TestCompletion& completion) {
+    if (!timing_ || !completion.duration)
+        return {};
+    const auto duration = *completion.duration;
+    const std::string text = " <" + fixed_seconds_text(duration, 3) + ">";
+    const TimeLimits limits = limits_for(*timing_, completion.meta.kind);
+    if (use_colour_ && duration >= limits.critical) {
+        return write_coloured(*output_, use_colour_, text, Colour::red);
+    }
+    if (use_colour_ && duration >= limits.warn) {
+        return write_coloured(*output_, use_colour_, text, Colour::yellow);
+    }
+    return write_plain(*output_, text);
+}
+
+IoResult<bool> PrettyWriter::end_run(const RunState& state) {
+    if (state.show_output) {
+        QOR_TRY(write_output_section(*output_, "successes", state.passed_tests));
+    }
+    if (state.failed_count != 0) {
+        if (!state.failed_tests.empty()) {
+            QOR_TRY(write_output_section(*output_, "failures", state.failed_tests));
+        }
+        if (!state.time_failed_tests.empty()) {
+            QOR_TRY(write_output_section(*output_, "failures (time limit exceeded)",
+                                         state.time_failed_tests));
+        }
+    }
+    QOR_TRY(write_summary_line(*output_, use_colour_, state));
+    return state.failed_count == 0;
+}
+
+}  // namespace qor

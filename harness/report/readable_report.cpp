@@ -1,0 +1,90 @@
+#include "report/readable_report.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/utf8.hpp"
+#include "report/pieces.hpp"
+#include "report/seconds_text.hpp"
+
+namespace qor {
+namespace {
+
+// "1 test", "0 tests", "6 benchmarks".
+std::string count_phrase(std::size_t count, std::string_view word) {
+    return fmt::format("{} {}{}", count, word, count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string run_header_text(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+    std::string text = "\nrunning " + count_phrase(test_count, "test");
+    if (shuffle_seed)
+        text += fmt::format(" (shuffle seed: {})", *shuffle_seed);
+    text += '\n';
+    return text;
+}
+
+std::string long_running_text(const TestMeta& meta) {
+    return fmt::format("test {} has been running for over {} seconds\n", meta.name, 60);
+}
+
+std::string listing_line(const TestMeta& meta, std::string_view entry_kind) {
+    return fmt::format("{}: {}\n", meta.name, entry_kind);
+}
+
+IoStatus write_listing_summary(ConsoleOutput& output, const DiscoveryCounts& counts) {
+    if (counts.tests != 0 || counts.benchmarks != 0)
+        QOR_TRY(write_plain(output, "\n"));
+    return write_plain(output, fmt::format("{}, {}\n", count_phrase(counts.tests, "test"),
+                                           count_phrase(counts.benchmarks, "benchmark")));
+}
+
+IoStatus write_output_section(ConsoleOutput& output, std::string_view title,
+                              std::span<const ReportedTest> tests) {
+    const std::string heading = fmt::format("\n{}:\n", title);
+    QOR_TRY(write_plain(output, heading));
+
+    std::vector<std::string_view> names;
+    std::string blocks;
+    for (const auto& [meta, captured] : tests) {
+        names.push_back(meta.name);
+        if (captured.empty())
+            continue;
+        blocks += fmt::format("---- {} stdout ----\n", meta.name);
+        blocks += lossy_utf8(captured);
+        blocks += '\n';
+    }
+    if (!blocks.empty()) {
+        QOR_TRY(write_plain(output, "\n"));
+        QOR_TRY(write_plain(output, blocks));
+    }
+
+    QOR_TRY(write_plain(output, heading));
+    std::sort(names.begin(), names.end());
+    for (const std::string_view name : names) {
+        QOR_TRY(write_plain(output, fmt::format("    {}\n", name)));
+    }
+    return {};
+}
+
+IoStatus write_summary_line(ConsoleOutput& output, bool use_colour, const RunState& state) {
+    QOR_TRY(write_plain(output, "\ntest result: "));
+    if (state.failed_count == 0) {
+        QOR_TRY(write_coloured(output, use_colour, "ok", Colour::green));
+    } else {
+        QOR_TRY(write_coloured(output, use_colour, "FAILED", Colour::red));
+    }
+    QOR_TRY(write_plain(
+        output, fmt::format(". {} passed; {} failed; {} ignored; {} measured; {} filtered out",
+                            state.passed_count, state.failed_count, state.ignored_count,
+                            state.measured_count, state.filtered_out_count)));
+    if (state.elapsed) {
+        QOR_TRY(write_plain(output, "; finished in " + fixed_seconds_text(*state.elapsed, 2)));
+    }
+    return write_plain(output, "\n\n");
+}
+
+}  // namespace qor

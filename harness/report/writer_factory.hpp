@@ -1,0 +1,19 @@
+// Which report writer serves which report format.
+#pragma once
+
+#include <memory>
+
+#include "core/console_output.hpp"
+#include "core/report_writer.hpp"
+#include "core/run_config.hpp"
+
+namespace qor {
+
+//! The writer of `config.report_format`, writing to `output`. The readable
+//! formats take the colour decision and whether tests run in parallel; the
+//! pretty one also the time limits when durations are reported.
+std::unique_ptr<ReportWriter> create_writer(const RunConfig& config,
+                                            std::unique_ptr<ConsoleOutput> output, bool use_colour,
+                                            bool multi_threaded);
+
+}  // namespace qor

@@ -1,0 +1,178 @@
+#include "run/run_loop.hpp"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "cli/selection.hpp"
+#include "run/completion_channel.hpp"
+#include "run/print_capture.hpp"
+#include "run/processors.hpp"
+#include "run/test_thread.hpp"
+
+namespace qor {
+namespace {
+
+using Clock = CompletionChannel::Clock;
+
+// A selected test with its identifier: its position in the selection before any shuffling.
+struct SelectedTest : TestCase {
+    std::size_t test_id = 0;
+};
+
+struct WarningEntry {
+    std::size_t test_id = 0;
+    TestMeta meta;
+    Clock::time_point deadline;
+};
+
+bool stops_run(const RunConfig& config, const TestCompletion& completion) {
+    return config.fail_fast && completion.outcome.is_failure();
+}
+
+IoStatus send_wait(const RunEventHandler& on_event, const TestMeta& meta) {
+    return on_event(RunEvent{RunEvent::Wait{meta}});
+}
+
+IoStatus send_result(const RunEventHandler& on_event, TestCompletion completion) {
+    return on_event(RunEvent{RunEvent::Result{std::move(completion)}});
+}
+
+// One test at a time: no deadlines, so no Timeout is ever sent.
+IoStatus run_serially(const RunConfig& config, bool force_ignore,
+                      const std::vector<SelectedTest>& queue, const RunEventHandler& on_event) {
+    const auto channel = std::make_shared<CompletionChannel>();
+    for (const SelectedTest& selected : queue) {
+        QOR_TRY(send_wait(on_event, selected.meta));
+        TestThreadHandle handle =
+            start_test(config, force_ignore, selected.test_id, selected, channel);
+        TestCompletion completion = channel->receive();
+        join_test(handle, completion);
+        const bool stop = stops_run(config, completion);
+        QOR_TRY(send_result(on_event, std::move(completion)));
+        if (stop)
+            return {};
+    }
+    return {};
+}
+
+// The tests of a parallel run that have started and not been reported yet.
+class ParallelRun {
+  public:
+    ParallelRun(const RunConfig& config, bool force_ignore, std::size_t thread_count,
+                const RunEventHandler& on_event, std::chrono::nanoseconds warning_period)
+        : config_(config),
+          force_ignore_(force_ignore),
+          thread_count_(thread_count),
+          on_event_(on_event),
+          warning_period_(warning_period) {}
+
+    IoStatus run(const std::vector<SelectedTest>& queue) {
+        auto next = queue.begin();
+        while (!running_.empty() || next != queue.end()) {
+            while (running_.size() < thread_count_ && next != queue.end()) {
+                QOR_TRY(start(*next++));
+            }
+            IoResult<TestCompletion> received = wait_for_completion();
+            if (!received)
+                return received.error();
+            TestCompletion& completion = received.value();
+            auto running = running_.find(completion.test_id);
+            join_test(running->second, completion);
+            running_.erase(running);
+            const bool stop = stops_run(config_, completion);
+            QOR_TRY(send_result(on_event_, std::move(completion)));
+            // Tests still running are abandoned: their threads can still send
+            // into the channel, which they share, and the process ends with them.
+            if (stop)
+                return {};
+        }
+        return {};
+    }
+
+  private:
+    IoStatus start(const SelectedTest& selected) {
+        const Clock::time_point deadline = Clock::now() + warning_period_;
+        QOR_TRY(send_wait(on_event_, selected.meta));
+        running_.emplace(selected.test_id,
+                         start_test(config_, force_ignore_, selected.test_id, selected, channel_));
+        warnings_.push_back({selected.test_id, selected.meta, deadline});
+        return {};
+    }
+
+    // Sleeps until a completion arrives, sending a Timeout for every test
+    // whose warning deadline has passed meanwhile and that is still running.
+    IoResult<TestCompletion> wait_for_completion() {
+        while (true) {
+            if (warnings_.empty())
+                return channel_->receive();
+            std::optional<TestCompletion> completion =
+                channel_->receive_until(warnings_.front().deadline);
+            QOR_TRY(send_due_warnings());
+            if (completion)
+                return std::move(*completion);
+        }
+    }
+
+    IoStatus send_due_warnings() {
+        const Clock::time_point now = Clock::now();
+        while (!warnings_.empty() && warnings_.front().deadline <= now) {
+            WarningEntry entry = std::move(warnings_.front());
+            warnings_.pop_front();
+            if (running_.contains(entry.test_id)) {
+                QOR_TRY(on_event_(RunEvent{RunEvent::Timeout{std::move(entry.meta)}}));
+            }
+        }
+        return {};
+    }
+
+    const RunConfig& config_;
+    bool force_ignore_;
+    std::size_t thread_count_;
+    const RunEventHandler& on_event_;
+    std::chrono::nanoseconds warning_period_;
+    std::shared_ptr<CompletionChannel> channel_ = std::make_shared<CompletionChannel>();
+    std::map<std::size_t, TestThreadHandle> running_;
+    std::deque<WarningEntry> warnings_;
+};
+
+}  // namespace
+
+namespace detail {
+
+IoStatus run_loop(const RunConfig& config, std::span<const TestCase> tests,
+                  const RunEventHandler& on_event, std::chrono::nanoseconds warning_period) {
+    std::vector<SelectedTest> queue;
+    for (TestCase& test : select_tests(config, tests)) {
+        queue.push_back({std::move(test), queue.size()});
+    }
+    QOR_TRY(on_event(RunEvent{RunEvent::FilteredOut{tests.size() - queue.size()}}));
+    const std::optional<std::uint64_t> seed = run_seed(config);
+    QOR_TRY(on_event(RunEvent{RunEvent::Filtered{queue.size(), seed}}));
+
+    const std::size_t thread_count =
+        config.thread_count ? *config.thread_count : default_thread_count();
+    if (seed)
+        shuffle_order(*seed, queue);
+    // Only benchmarks were asked for, and this harness has none to run.
+    const bool force_ignore = !config.run_plain_tests;
+    // Installed before any test thread exists, so no thread races on the
+    // standard streams while their buffers change.
+    if (!config.no_capture)
+        install_capturing_streams();
+
+    if (thread_count == 1)
+        return run_serially(config, force_ignore, queue, on_event);
+    return ParallelRun(config, force_ignore, thread_count, on_event, warning_period).run(queue);
+}
+
+}  // namespace detail
+
+IoStatus run_loop(const RunConfig& config, std::span<const TestCase> tests,
+                  const RunEventHandler& on_event) {
+    return detail::run_loop(config, tests, on_event, long_running_warning_period);
+}
+
+}  // namespace qor

@@ -1,0 +1,111 @@
+#include "run/test_thread.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/decimal.hpp"
+#include "qor/panic.hpp"
+#include "run/capture.hpp"
+#include "run/outcome.hpp"
+#include "run/panic.hpp"
+
+namespace qor {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t default_stack_size = 2 * 1024 * 1024;
+
+// Process-wide and read once: every test thread of the process gets the same
+// size, and the environment is not consulted again for each test.
+std::size_t test_stack_size() {
+    static const std::size_t size = [] {
+        const char* value = std::getenv("QOR_TEST_STACK_SIZE");
+        return stack_size_from_setting(value == nullptr ? std::nullopt
+                                                        : std::optional<std::string_view>(value));
+    }();
+    return size;
+}
+
+std::string os_error_text(int code) {
+    char buffer[256];
+    return ::strerror_r(code, buffer, sizeof buffer);
+}
+
+}  // namespace
+
+std::size_t stack_size_from_setting(std::optional<std::string_view> value) {
+    if (!value)
+        return default_stack_size;
+    const auto parsed = parse_decimal(*value);
+    const auto* bytes = std::get_if<std::uint64_t>(&parsed);
+    if (bytes == nullptr || *bytes > std::numeric_limits<std::size_t>::max()) {
+        return default_stack_size;
+    }
+    return static_cast<std::size_t>(*bytes);
+}
+
+TestThreadHandle start_test(const RunConfig& config, bool force_ignore, std::size_t test_id,
+                            const TestCase& test, const CompletionSender& sender) {
+    if (force_ignore || test.meta.ignored) {
+        sender->send(
+            TestCompletion{.test_id = test_id, .meta = test.meta, .outcome = Outcome::ignored()});
+        return std::nullopt;
+    }
+    const auto run = [test_id, meta = test.meta, no_capture = config.no_capture,
+                      policy = config.time_thresholds, body = test.body,
+                      sender] { run_body(test_id, meta, no_capture, policy, body, *sender); };
+    IoResult<HarnessThread> spawned = HarnessThread::spawn(
+        ThreadOptions{.name = test.meta.name, .stack_size = test_stack_size()}, run);
+    if (spawned)
+        return std::move(spawned.value());
+
+    const IoError& error = spawned.error();
+    if (error.is_os() && error.os_code() == EAGAIN) {
+        // Out of threads for now: the test still runs, on this thread.
+        run();
+        return std::nullopt;
+    }
+    QOR_PANIC("failed to spawn thread to run test: {}", os_error_text(error.os_code()));
+}
+
+void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
+              const std::optional<TimingPolicy>& policy, TestBody body, CompletionChannel& sender) {
+    const auto buffer = std::make_shared<CaptureBuffer>();
+    if (!no_capture)
+        set_thread_capture(buffer);
+    const std::optional<Clock::time_point> started =
+        policy ? std::optional(Clock::now()) : std::nullopt;
+
+    // Bodies return nothing, which counts as a passing status: only a panic
+    // (or an escaping exception) leaves a payload.
+    const std::optional<FailurePayload> payload = catch_panic(body);
+
+    std::optional<std::chrono::nanoseconds> duration;
+    if (started)
+        duration = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - *started);
+    set_thread_capture(nullptr);
+
+    Outcome outcome = classify_outcome(meta, payload, policy, duration);
+    sender.send(TestCompletion{.test_id = test_id,
+                               .meta = meta,
+                               .outcome = std::move(outcome),
+                               .duration = duration,
+                               .output = buffer->take_contents()});
+}
+
+void join_test(TestThreadHandle& handle, TestCompletion& completion) {
+    if (!handle)
+        return;
+    const bool panicked = handle->join();
+    if (panicked && completion.outcome.kind == Outcome::Kind::ok) {
+        completion.outcome = Outcome::failed_with_message("panicked after reporting success");
+    }
+}
+
+}  // namespace qor

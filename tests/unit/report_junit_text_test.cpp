@@ -1,0 +1,87 @@
+// Class names, CDATA sections and XML-safe text of the JUnit document.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "report/junit_text.hpp"
+
+namespace {
+
+qor::TestMeta meta(std::string name, qor::TestKind kind) {
+    qor::TestMeta meta;
+    meta.name = std::move(name);
+    meta.kind = kind;
+    return meta;
+}
+
+TEST(SplitClassName, DependsOnTheTestKind) {
+    using qor::TestKind;
+    const struct {
+        const char* name;
+        TestKind kind;
+        const char* class_name;
+        const char* test_name;
+    } cases[] = {
+        {"generated_host_exchange_graph_runs_end_to_end", TestKind::integration, "integration",
+         "generated_host_exchange_graph_runs_end_to_end"},
+        {"a::b", TestKind::integration, "integration", "a::b"},
+        {"tiles::map::round_trips", TestKind::unit, "tiles::map", "round_trips"},
+        {"tiles::round_trips", TestKind::unit, "tiles", "round_trips"},
+        {"round_trips", TestKind::unit, "root", "round_trips"},
+        {" src/lib.rs - Tile::new (line 4) ", TestKind::doc, "src/lib.rs", "Tile::new (line 4)"},
+        {"src/lib.rs - a - b", TestKind::doc, "src/lib.rs", "a - b"},
+        {" lonely ", TestKind::doc, "doc", "lonely"},
+        {"whatever::it::is", TestKind::other, "unknown", "whatever::it::is"},
+    };
+    for (const auto& c : cases) {
+        const auto [class_name, test_name] = qor::split_class_name(meta(c.name, c.kind));
+        EXPECT_EQ(class_name, c.class_name) << c.name;
+        EXPECT_EQ(test_name, c.test_name) << c.name;
+    }
+}
+
+TEST(ToCdata, KeepsLineFeedsAndMarkupOutOfTheSections) {
+    const struct {
+        const char* text;
+        const char* cdata;
+    } cases[] = {
+        {"", "<![CDATA[]]>"},
+        {"abc", "<![CDATA[abc]]>"},
+        {"a\nb", "<![CDATA[a]]>&#xA;<![CDATA[b]]>"},
+        {"abc\n", "<![CDATA[abc]]>&#xA;<![CDATA[]]>"},
+        {"\nabc", "<![CDATA[]]>&#xA;<![CDATA[abc]]>"},
+        {"a\n\nb", "<![CDATA[a]]>&#xA;&#xA;<![CDATA[b]]>"},
+        {"x]]>y", "<![CDATA[x]]]]><![CDATA[>y]]>"},
+        {"<?xml?>", "<![CDATA[<]]><![CDATA[?xml?>]]>"},
+        {"a\r\tb", "<![CDATA[a\r\tb]]>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qor::to_cdata(c.text), c.cdata) << c.text;
+}
+
+TEST(XmlText, ReplacesWhatXmlCannotHoldAndKeepsEverythingElse) {
+    const struct {
+        std::string bytes;
+        const char* character_data;
+        const char* attribute_value;
+    } cases[] = {
+        {"plain_name_1", "plain_name_1", "plain_name_1"},
+        {"a\tb\nc\rd", "a\tb\nc\rd", "a&#x9;b&#xA;c&#xD;d"},
+        {"<a href=\"x\">&amp;</a>", "<a href=\"x\">&amp;</a>",
+         "&lt;a href=&quot;x&quot;&gt;&amp;amp;&lt;/a&gt;"},
+        {"\x1b[31mred\x1b[0m", "\xef\xbf\xbd[31mred\xef\xbf\xbd[0m",
+         "\xef\xbf\xbd[31mred\xef\xbf\xbd[0m"},
+        {std::string("nul\0", 4), "nul\xef\xbf\xbd", "nul\xef\xbf\xbd"},
+        {"\x7f caf\xc3\xa9", "\x7f caf\xc3\xa9", "\x7f caf\xc3\xa9"},
+        {"bad \xff\xfe end", "bad \xef\xbf\xbd\xef\xbf\xbd end",
+         "bad \xef\xbf\xbd\xef\xbf\xbd end"},
+        {"\xef\xbf\xbe\xef\xbf\xbf", "\xef\xbf\xbd\xef\xbf\xbd", "\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qor::xml_character_data(c.bytes), c.character_data) << c.attribute_value;
+        EXPECT_EQ(qor::xml_attribute_value(c.bytes), c.attribute_value) << c.attribute_value;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// Captured output: what a test and the threads it starts print lands in its result.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <thread>
+
+#include "qor/panic.hpp"
+#include "qor/print.hpp"
+#include "qor/thread.hpp"
+#include "run/capture.hpp"
+#include "run_event_log.hpp"
+
+namespace {
+
+using qor_test::EventLog;
+using qor_test::table_entry;
+
+void prints_through_every_routine() {
+    qor::println("println {}", 1);
+    std::cout << "cout " << 2 << '\n';
+    std::cerr << "cerr " << 3 << std::endl;
+    qor::eprint("eprint {}", 4);
+    qor::eprintln("");
+    std::clog << "clog 5\n";
+    qor::print("print 6\n");
+}
+
+void prints_from_an_inherited_thread() {
+    qor::println("parent before");
+    qor::Thread child("child", [] {
+        qor::println("child");
+        qor::Thread grandchild([] { std::cout << "grandchild\n"; });
+        grandchild.join();
+    });
+    EXPECT_FALSE(child.join());
+    qor::println("parent after");
+}
+
+void prints_then_panics() {
+    qor::println("before the panic");
+    QOR_PANIC("tile {} did not answer", 7);
+}
+
+struct CaptureCase {
+    const char* label;
+    qor::TestBody body;
+    std::string expected_output;
+};
+
+class CapturedOutput : public testing::TestWithParam<CaptureCase> {};
+
+TEST_P(CapturedOutput, HoldsEverythingPrintedInOrder) {
+    for (const std::size_t threads : {1u, 2u}) {
+        EventLog log;
+        qor::RunConfig config;
+        config.thread_count = threads;
+        ASSERT_TRUE(
+            qor::run_loop(config, std::vector{table_entry("t", GetParam().body)}, log.handler())
+                .ok());
+        EXPECT_EQ(log.result("t").output, GetParam().expected_output) << threads << " threads";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CapturedOutput,
+    testing::Values(CaptureCase{"every_print_routine", prints_through_every_routine,
+                                "println 1\ncout 2\ncerr 3\neprint 4\nclog 5\nprint 6\n"},
+                    CaptureCase{"inherited_threads", prints_from_an_inherited_thread,
+                                "parent before\nchild\ngrandchild\nparent after\n"}),
+    [](const testing::TestParamInfo<CaptureCase>& info) { return std::string(info.param.label); });
+
+TEST(CapturedOutput, EndsWithThePanicReport) {
+    EventLog log;
+    qor::RunConfig config;
+    config.thread_count = 1;
+    ASSERT_TRUE(
+        qor::run_loop(config, std::vector{table_entry("panics", prints_then_panics)}, log.handler())
+            .ok());
+    const std::string& output = log.result("panics").output;
+    EXPECT_TRUE(output.starts_with("before the panic\n\nthread 'panics' (")) << output;
+    EXPECT_NE(output.find(" panicked at "), std::string::npos) << output;
+    EXPECT_NE(output.find(":\ntile 7 did not answer\n"), std::string::npos) << output;
+}
+
+void prints_a() {
+    for (int i = 0; i < 200; ++i)
+        qor::println("a");
+}
+void prints_b() {
+    for (int i = 0; i < 200; ++i)
+        std::cout << "b\n";
+}
+
+TEST(CapturedOutput, ConcurrentTestsKeepTheirOwnOutput) {
+    EventLog log;
+    qor::RunConfig config;
+    config.thread_count = 2;
+    ASSERT_TRUE(qor::run_loop(config,
+                              std::vector{table_entry("a", prints_a), table_entry("b", prints_b)},
+                              log.handler())
+                    .ok());
+    std::string all_a;
+    std::string all_b;
+    for (int i = 0; i < 200; ++i) {
+        all_a += "a\n";
+        all_b += "b\n";
+    }
+    EXPECT_EQ(log.result("a").output, all_a);
+    EXPECT_EQ(log.result("b").output, all_b);
+}
+
+TEST(CapturedOutput, NothingIsCapturedWithNoCapture) {
+    EventLog log;
+    qor::RunConfig config;
+    config.thread_count = 2;
+    config.no_capture = true;
+    ASSERT_TRUE(qor::run_loop(
+                    config,
+                    std::vector{table_entry("every_print_routine", prints_through_every_routine),
+                                table_entry("inherited_threads", prints_from_an_inherited_thread)},
+                    log.handler())
+                    .ok());
+    for (const auto& completion : log.results())
+        EXPECT_EQ(completion.output, "") << completion.meta.name;
+}
+
+TEST(CaptureBuffer, TakingTheContentsStartsOverEmpty) {
+    qor::CaptureBuffer buffer;
+    buffer.append("one ");
+    buffer.append("two");
+    EXPECT_EQ(buffer.contents(), "one two");
+    EXPECT_EQ(buffer.take_contents(), "one two");
+    EXPECT_EQ(buffer.contents(), "");
+    buffer.append("three");
+    EXPECT_EQ(buffer.take_contents(), "three");
+}
+
+TEST(CaptureBuffer, KeepsEveryAppendOfManyThreads) {
+    const auto buffer = std::make_shared<qor::CaptureBuffer>();
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([buffer] {
+            for (int i = 0; i < 1000; ++i)
+                buffer->append("xy");
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    // Each append lands whole: the pairs never split.
+    std::string pairs;
+    for (int i = 0; i < 4000; ++i)
+        pairs += "xy";
+    EXPECT_EQ(buffer->contents(), pairs);
+}
+
+TEST(ThreadCapture, InstallReturnsThePreviousBuffer) {
+    const auto first = std::make_shared<qor::CaptureBuffer>();
+    const auto second = std::make_shared<qor::CaptureBuffer>();
+    EXPECT_EQ(qor::set_thread_capture(first), nullptr);
+    EXPECT_TRUE(qor::capture_print("to first"));
+    EXPECT_EQ(qor::set_thread_capture(second), first);
+    EXPECT_EQ(qor::set_thread_capture(nullptr), second);
+    EXPECT_FALSE(qor::capture_print("to the stream"));
+    EXPECT_EQ(first->contents(), "to first");
+    EXPECT_EQ(second->contents(), "");
+}
+
+}  // namespace

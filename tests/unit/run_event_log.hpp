@@ -1,0 +1,81 @@
+// Records what the run loop reports, for tests that drive it with a table of tests.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "run/run_loop.hpp"
+
+namespace qor_test {
+
+//! A test table entry with a name, a body and the rest of its fields defaulted.
+inline qor::TestCase table_entry(std::string name, qor::TestBody body, bool ignored = false) {
+    return {qor::TestMeta{.name = std::move(name), .ignored = ignored}, body};
+}
+
+//! The events as short texts ("W name", "T name", "R name") plus the full completions.
+class EventLog {
+  public:
+    qor::RunEventHandler handler() {
+        return [this](qor::RunEvent event) { return record(std::move(event)); };
+    }
+    const std::vector<std::string>& entries() const { return entries_; }
+    const std::vector<qor::TestCompletion>& results() const { return results_; }
+    //! The completion reported for `name`; fails the test when there is none.
+    const qor::TestCompletion& result(const std::string& name) const;
+
+  private:
+    qor::IoStatus record(qor::RunEvent event);
+
+    std::vector<std::string> entries_;
+    std::vector<qor::TestCompletion> results_;
+};
+
+inline const qor::TestCompletion& EventLog::result(const std::string& name) const {
+    for (const qor::TestCompletion& completion : results_) {
+        if (completion.meta.name == name)
+            return completion;
+    }
+    throw std::out_of_range("no result for " + name);
+}
+
+inline qor::IoStatus EventLog::record(qor::RunEvent event) {
+    if (const auto* filtered_out = std::get_if<qor::RunEvent::FilteredOut>(&event.value)) {
+        entries_.push_back("filtered_out " + std::to_string(filtered_out->count));
+    } else if (const auto* filtered = std::get_if<qor::RunEvent::Filtered>(&event.value)) {
+        entries_.push_back("filtered " + std::to_string(filtered->count));
+    } else if (const auto* wait = std::get_if<qor::RunEvent::Wait>(&event.value)) {
+        entries_.push_back("W " + wait->meta.name);
+    } else if (const auto* timeout = std::get_if<qor::RunEvent::Timeout>(&event.value)) {
+        entries_.push_back("T " + timeout->meta.name);
+    } else {
+        auto& result = std::get<qor::RunEvent::Result>(event.value);
+        entries_.push_back("R " + result.completion.meta.name);
+        results_.push_back(std::move(result.completion));
+    }
+    return {};
+}
+
+//! A one-way door: bodies wait at it until a test opens it.
+class Gate {
+  public:
+    void open() {
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+}  // namespace qor_test
