@@ -11,13 +11,14 @@ struct TilePosition {
 };
 
 class TileGrid {
-public:
+  public:
     TileGrid(std::uint32_t rows, std::uint32_t columns) : rows_(rows), columns_(columns) {}
 
     std::uint32_t tile_count() const { return rows_ * columns_; }
 
     TilePosition position_of(std::uint32_t tile) const {
-        if (tile >= tile_count()) throw std::out_of_range("tile outside the grid");
+        if (tile >= tile_count())
+            throw std::out_of_range("tile outside the grid");
         return {tile / columns_, tile % columns_};
     }
 
@@ -25,7 +26,7 @@ public:
         return position.row * columns_ + position.column;
     }
 
-private:
+  private:
     std::uint32_t rows_;
     std::uint32_t columns_;
 };

@@ -1,9 +1,11 @@
 // Tests of the grid arithmetic.
+#include "tile_grid.hpp"
 #include "qor/check.hpp"
 #include "qor/test.hpp"
-#include "tile_grid.hpp"
 
-QOR_TEST(grid_counts_every_tile) { QOR_CHECK_EQ(TileGrid(4, 368).tile_count(), 1472); }
+QOR_TEST(grid_counts_every_tile) {
+    QOR_CHECK_EQ(TileGrid(4, 368).tile_count(), 1472);
+}
 
 QOR_TEST(positions_round_trip) {
     const TileGrid grid(4, 368);
