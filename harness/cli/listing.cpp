@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/log_file.hpp"
+#include "core/log_file.hpp"
 #include "cli/selection.hpp"
 
 namespace qor {
@@ -31,7 +31,7 @@ IoStatus list_tests(const RunConfig& config, std::span<const TestCase> tests,
             ++counts.ignored;
         QOR_TRY(writer.test_discovered(test.meta, test_kind_word));
         if (log)
-            QOR_TRY(log->write(std::string(test_kind_word) + " " + test.meta.name + "\n"));
+            QOR_TRY(log->write_all(std::string(test_kind_word) + " " + test.meta.name + "\n"));
     }
     QOR_TRY(writer.end_discovery(counts));
     if (log)

@@ -1,5 +1,7 @@
 #include "qor/run_suite.hpp"
 
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "cli/command_line.hpp"
@@ -8,6 +10,7 @@
 #include "entry/process_exit.hpp"
 #include "report/console.hpp"
 #include "run/panic.hpp"
+#include "run/panic_report.hpp"
 
 namespace qor {
 namespace {
@@ -33,7 +36,14 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
         }
         return;
     }
-    finish_run(run_console(config, tests));
+    IoResult<bool> result = [&] {
+        // While output is captured, a panic that ends the process must not
+        // take the test's captured output with it.
+        std::optional<CaptureFlushOnAbort> flush_on_abort;
+        if (!config.no_capture) flush_on_abort.emplace();
+        return run_console(config, tests);
+    }();
+    finish_run(result);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/fd_output.hpp"
 #include "qor/run_suite.hpp"
+#include "run/stack_guard.hpp"
 #include "run/thread_identity.hpp"
 
 namespace qor {
@@ -38,6 +39,8 @@ void start_process() {
     // Writing to a closed pipe must fail with EPIPE instead of killing the process.
     if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) fail_start("fatal runtime error: cannot ignore SIGPIPE: ");
     set_current_thread_name("main");
+    // Lives as long as the process: the main thread's overflows are reported too.
+    static const ThreadStackGuard main_thread_stack_guard;
 }
 
 std::vector<std::string> process_arguments(int argc, char** argv) {

@@ -8,7 +8,7 @@
 #include "core/io_error.hpp"
 #include "core/report_writer.hpp"
 #include "core/run_event.hpp"
-#include "report/log_file.hpp"
+#include "core/log_file.hpp"
 
 namespace qor {
 

@@ -1,19 +1,19 @@
 #include "run/panic.hpp"
 
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <cxxabi.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <source_location>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "core/fd_output.hpp"
+#include "entry/process_exit.hpp"
 #include "qor/panic.hpp"
-#include "run/capture.hpp"
-#include "run/thread_identity.hpp"
+#include "run/backtrace_markers.hpp"
+#include "run/backtrace_names.hpp"
 
 namespace qor {
 namespace {
@@ -24,55 +24,130 @@ struct PanicUnwind {
     FailurePayload payload;
 };
 
-constexpr std::string_view non_text_placeholder = "Box<dyn Any>";
+constexpr std::string_view cleanup_panic_message = "panic in a destructor during cleanup";
 
-// Process-wide: only the first report of the process shows the backtrace note.
-std::atomic<bool> note_shown{false};
+// Per-thread by nature: panics of this thread started and not yet caught.
+thread_local std::size_t thread_panic_depth = 0;
 
-std::string_view payload_message(const FailurePayload& payload) {
-    if (auto text = payload.text()) return *text;
-    return non_text_placeholder;
-}
-
-void report_panic(const FailurePayload& payload, const PanicLocation& location) {
-    std::string report = fmt::format("\nthread '{}' ({}) panicked at {}:{}:{}:\n{}\n",
-                                     thread_display_name(), ::syscall(SYS_gettid), location.file,
-                                     location.line, location.column, payload_message(payload));
-    if (!note_shown.exchange(true)) {
-        report += "note: run with `QOR_BACKTRACE=1` environment variable to display a backtrace\n";
-    }
-    if (!capture_print(report)) {
-        // A report that cannot be written has nowhere else to go.
-        (void)write_all_fd(2, report);
-    }
-}
+// Per-thread by nature: whether this thread is inside the report routine.
+thread_local bool in_report = false;
 
 PanicLocation to_panic_location(const std::source_location& location) {
     return {location.file_name(), location.line(), location.column()};
 }
 
+// Standard error is all that is left at these points; the process aborts next
+// whether or not the text got out.
+[[noreturn]] void abort_with(std::string_view text) {
+    (void)write_all_fd(2, text);
+    std::abort();
+}
+
+[[noreturn]] void abort_after_panic_in_report(const FailurePayload& payload,
+                                              const PanicLocation& location) {
+    const auto* fixed = std::get_if<FailurePayload::FixedText>(&payload.value);
+    abort_with(fmt::format(
+        "panicked at {}:{}:{}:\n{}\nthread panicked while processing panic. aborting.\n",
+        location.file, location.line, location.column, fixed ? fixed->text : std::string_view()));
+}
+
+// Calls the report routine with `in_report` set. Callers pass it through the
+// end-of-hiding marker themselves, so that short backtraces start at them.
+auto report_call(const PanicRecord& record) {
+    return [&record] {
+        in_report = true;
+        call_report_routine(record);
+        in_report = false;
+    };
+}
+
+// A panic that std::terminate stops was thrown through a function that cannot
+// let it pass (a noexcept one, such as a destructor): it was reported already
+// and ends the process like any non-unwinding panic.
+[[noreturn]] void terminate_after_panic() {
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const PanicUnwind&) {
+            abort_with("thread caused non-unwinding panic. aborting.\n");
+        } catch (...) {
+        }
+    }
+    __gnu_cxx::__verbose_terminate_handler();
+    std::abort();
+}
+
+std::string escaped_exception_message() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        const std::type_info* type = abi::__cxa_current_exception_type();
+        return fmt::format("uncaught exception of type `{}`",
+                           type ? demangle_symbol(type->name()) : std::string("<unknown>"));
+    }
+}
+
+FailurePayload report_escaped_exception(std::string message,
+                                        const std::source_location& caught_at) {
+    FailurePayload payload{FailurePayload::OwnedText{std::move(message)}};
+    const PanicRecord record{to_panic_location(caught_at), payload};
+    if (in_report)
+        abort_after_panic_in_report(payload, record.location);
+    auto report = report_call(record);
+    qor_end_short_backtrace(report);
+    return payload;
+}
+
 }  // namespace
 
-void raise_panic(FailurePayload payload, PanicLocation location, bool can_unwind, bool /*no_backtrace*/) {
-    report_panic(payload, location);
-    if (!can_unwind) {
-        (void)write_all_fd(2, "thread caused non-unwinding panic. aborting.\n");
-        std::abort();
+[[noreturn]] void raise_panic(FailurePayload payload, PanicLocation location, bool can_unwind,
+                              bool no_backtrace) {
+    if (in_report)
+        abort_after_panic_in_report(payload, location);
+    ++thread_panic_depth;
+    const PanicRecord record{location, payload, can_unwind, no_backtrace};
+    auto report = report_call(record);
+    qor_end_short_backtrace(report);
+    if (!can_unwind)
+        abort_with("thread caused non-unwinding panic. aborting.\n");
+    if (std::uncaught_exceptions() > 0) {
+        // Raised in clean-up code while an exception unwinds: a second
+        // exception cannot pass through it.
+        raise_panic({FailurePayload::FixedText{cleanup_panic_message}},
+                    to_panic_location(std::source_location::current()), false, true);
     }
     throw PanicUnwind{std::move(payload)};
 }
 
 std::optional<FailurePayload> catch_panic(const std::function<void()>& body) {
+    std::string escaped_message;
     try {
-        body();
+        qor_begin_short_backtrace(body);
         return std::nullopt;
     } catch (PanicUnwind& unwind) {
+        --thread_panic_depth;
         return std::move(unwind.payload);
+    } catch (abi::__forced_unwind&) {
+        // Thread cancellation unwinds with this; it must reach the thread's start.
+        throw;
+    } catch (...) {
+        escaped_message = escaped_exception_message();
     }
+    // Reported outside the handler, once the exception has been destroyed.
+    return report_escaped_exception(std::move(escaped_message), std::source_location::current());
 }
 
 void run_main_thread_guarded(const std::function<void()>& body) {
-    if (catch_panic(body)) std::_Exit(101);
+    // The terminate handler is process-wide by nature; it is set before any test thread starts.
+    std::set_terminate(terminate_after_panic);
+    if (catch_panic(body))
+        exit_process(101);
+}
+
+std::size_t panic_depth() {
+    return thread_panic_depth;
 }
 
 namespace detail {

@@ -1,32 +1,41 @@
-// Raising, reporting and catching panics.
+// Raising and catching panics.
+//
+// A panic is reported first and unwound second: `raise_panic` writes the
+// report (panic_report.hpp), then throws an object of a harness type that
+// does not derive from std::exception, which only `catch_panic` catches.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <optional>
-#include <string_view>
 
 #include "core/outcome.hpp"
+#include "run/panic_report.hpp"
 
 namespace qor {
 
-//! Where a panic was raised.
-struct PanicLocation {
-    std::string_view file;
-    std::uint32_t line = 0;
-    std::uint32_t column = 0;
-};
+//! Starts a panic on the calling thread: reports it, then unwinds to the
+//! nearest `catch_panic`. When `can_unwind` is false, or when the thread is
+//! already unwinding (a panic in a destructor during clean-up), the process
+//! aborts after the report instead. A panic raised inside the report routine
+//! aborts with a minimal message on standard error. Never returns.
+[[noreturn]] void raise_panic(FailurePayload payload, PanicLocation location,
+                              bool can_unwind = true, bool no_backtrace = false);
 
-//! Starts a panic on the calling thread: reports it, then unwinds (or aborts
-//! when `can_unwind` is false). Never returns.
-[[noreturn]] void raise_panic(FailurePayload payload, PanicLocation location, bool can_unwind = true,
-                              bool no_backtrace = false);
-
-//! Runs `body`, catching any panic (and any other exception, which is
-//! reported like a panic). Returns the payload when the body did not return normally.
+//! Runs `body` through the start-of-hiding marker (so short backtraces end at
+//! it) and catches any panic that escapes it. Any other exception is reported
+//! like a panic too: its message is what() for a std::exception, otherwise
+//! "uncaught exception of type `T`"; its location is the place in the harness
+//! that caught it, because C++ does not keep the place of a throw. Returns the
+//! payload when the body did not return normally.
 std::optional<FailurePayload> catch_panic(const std::function<void()>& body);
 
-//! Runs `body` on the main thread: a panic that escapes it ends the process with status 101.
+//! Runs the process's main work: a panic that escapes `body` ends the process
+//! with status 101. Also makes a panic that std::terminate stops (one thrown
+//! through a noexcept function) end as a non-unwinding panic.
 void run_main_thread_guarded(const std::function<void()>& body);
+
+//! The number of the calling thread's panics that have started and not yet been caught.
+std::size_t panic_depth();
 
 }  // namespace qor

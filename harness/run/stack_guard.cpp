@@ -1,8 +1,214 @@
 #include "run/stack_guard.hpp"
 
-namespace qor {
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
-ThreadStackGuard::ThreadStackGuard() = default;
-ThreadStackGuard::~ThreadStackGuard() = default;
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "run/panic.hpp"
+#include "run/thread_identity.hpp"
+
+namespace qor {
+namespace {
+
+// Room for the handler, which formats one number and writes a few pieces.
+constexpr std::size_t alternate_stack_size = 64 * 1024;
+
+//! What the fault handler knows about the thread it runs on.
+struct OverflowRecord {
+    std::uintptr_t guard_start = 0;
+    std::uintptr_t guard_end = 0;  //!< exclusive; equal to `guard_start` when unknown
+    long tid = 0;
+};
+
+// Per-thread by nature: the faulting thread's own record is read by the
+// handler that runs on that thread. It is filled before the handler can see it.
+thread_local OverflowRecord overflow_record;
+
+// Process-wide: the handler is installed by the first guard of the process.
+std::once_flag handler_installed;
+
+PanicLocation to_panic_location(const std::source_location& location) {
+    return {location.file_name(), location.line(), location.column()};
+}
+
+// Setting up the guard failed: the thread cannot run safely, so it panics.
+[[noreturn]] void fail(std::string_view what, int error,
+                       const std::source_location& location = std::source_location::current()) {
+    raise_panic({FailurePayload::OwnedText{fmt::format(
+                    "{}{} (os error {})", what, std::system_category().message(error), error)}},
+                to_panic_location(location));
+}
+
+// Undoing the guard failed, which only a broken invariant can cause: the process ends.
+[[noreturn]] void fail_teardown(
+    std::string_view what, const std::source_location& location = std::source_location::current()) {
+    raise_panic({FailurePayload::FixedText{what}}, to_panic_location(location), false);
+}
+
+std::size_t page_size() {
+    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Writes with nothing but write(2): the handler may run in any state.
+void write_unbuffered(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(2, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        // The process aborts next; a standard error that refuses text cannot be helped.
+        if (written <= 0)
+            return;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void restore_default_action(int signal) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    ::sigemptyset(&action.sa_mask);
+    // Cannot fail for SIGSEGV or SIGBUS; if it did, the fault would repeat
+    // into this handler and the kernel would end the process all the same.
+    (void)::sigaction(signal, &action, nullptr);
+}
+
+void on_fault(int signal, siginfo_t* info, void* /*context*/) {
+    const int saved_errno = errno;
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    const OverflowRecord& record = overflow_record;
+    if (address >= record.guard_start && address < record.guard_end) {
+        // The name as set_current_thread_name recorded it, which may happen
+        // after the guard was set up.
+        const std::optional<std::string>& name = current_thread_name();
+        const fmt::format_int tid(record.tid);
+        write_unbuffered("\nthread '");
+        write_unbuffered(name ? std::string_view(*name) : std::string_view("<unknown>"));
+        write_unbuffered("' (");
+        write_unbuffered({tid.data(), tid.size()});
+        write_unbuffered(
+            ") has overflowed its stack\nfatal runtime error: stack overflow, aborting\n");
+        std::abort();
+    }
+    // Not an overflow: returning with the default action in place lets the
+    // fault happen again and end the process by its signal.
+    restore_default_action(signal);
+    errno = saved_errno;
+}
+
+// Installs the handler for a fault signal unless the process already handles
+// it (a sanitizer, a debugger's helper, or the test program's own handler).
+void install_fault_handler(int signal) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0) {
+        fail("failed to read the fault signal action: ", errno);
+    }
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL)
+        return;
+    struct sigaction action {};
+    action.sa_sigaction = on_fault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    ::sigemptyset(&action.sa_mask);
+    if (::sigaction(signal, &action, nullptr) != 0) {
+        fail("failed to install the stack overflow handler: ", errno);
+    }
+}
+
+// The address range a stack overflow of the calling thread runs into.
+// The main thread's stack grows on demand up to its limit, below which the
+// kernel keeps a gap: the page under the lowest address counts. For other
+// threads glibc puts the guard below the stack (older versions inside it),
+// so the range covers both possible places.
+void record_guard_range(OverflowRecord& record) {
+    pthread_attr_t attributes;
+    if (const int error = ::pthread_getattr_np(::pthread_self(), &attributes); error != 0) {
+        fail("failed to read the thread's stack attributes: ", error);
+    }
+    void* stack_address = nullptr;
+    std::size_t stack_size = 0;
+    std::size_t guard_size = 0;
+    const int stack_error = ::pthread_attr_getstack(&attributes, &stack_address, &stack_size);
+    const int guard_error = ::pthread_attr_getguardsize(&attributes, &guard_size);
+    // Destroying attributes that pthread_getattr_np filled cannot fail.
+    (void)::pthread_attr_destroy(&attributes);
+    if (stack_error != 0)
+        fail("failed to read the thread's stack attributes: ", stack_error);
+    if (guard_error != 0)
+        fail("failed to read the thread's stack attributes: ", guard_error);
+    const auto lowest = reinterpret_cast<std::uintptr_t>(stack_address);
+    if (is_main_thread()) {
+        record.guard_start = lowest - page_size();
+        record.guard_end = lowest;
+    } else {
+        record.guard_start = lowest - guard_size;
+        record.guard_end = lowest + guard_size;
+    }
+}
+
+bool has_alternate_stack() {
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) != 0) {
+        fail("failed to read the alternative stack: ", errno);
+    }
+    return (current.ss_flags & SS_DISABLE) == 0;
+}
+
+}  // namespace
+
+ThreadStackGuard::ThreadStackGuard() {
+    std::call_once(handler_installed, [] {
+        install_fault_handler(SIGSEGV);
+        install_fault_handler(SIGBUS);
+    });
+    if (has_alternate_stack())
+        return;
+
+    const std::size_t page = page_size();
+    const std::size_t stack_size = (alternate_stack_size + page - 1) / page * page;
+    mapping_size_ = page + stack_size;
+    void* mapping =
+        ::mmap(nullptr, mapping_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+        fail("failed to allocate an alternative stack: ", errno);
+    mapping_ = mapping;
+    // The lowest page stays inaccessible, so an overflow of the alternate
+    // stack itself faults instead of corrupting memory below it.
+    if (::mprotect(mapping_, page, PROT_NONE) != 0) {
+        fail("failed to set up alternative stack guard page: ", errno);
+    }
+    stack_t alternate{};
+    alternate.ss_sp = static_cast<char*>(mapping_) + page;
+    alternate.ss_size = stack_size;
+    if (::sigaltstack(&alternate, nullptr) != 0) {
+        fail("failed to allocate an alternative stack: ", errno);
+    }
+
+    OverflowRecord record;
+    record_guard_range(record);
+    record.tid = current_thread_id();
+    overflow_record = record;
+}
+
+ThreadStackGuard::~ThreadStackGuard() {
+    if (mapping_ == nullptr)
+        return;
+    overflow_record = OverflowRecord{};
+    stack_t disabled{};
+    disabled.ss_flags = SS_DISABLE;
+    if (::sigaltstack(&disabled, nullptr) != 0)
+        fail_teardown("failed to remove the alternative stack");
+    if (::munmap(mapping_, mapping_size_) != 0)
+        fail_teardown("failed to release the alternative stack");
+}
 
 }  // namespace qor

@@ -1,17 +1,33 @@
 // Stack-overflow detection for harness threads.
+//
+// Construct a ThreadStackGuard first thing on every harness thread and keep
+// it alive until the thread ends; the report uses the name that
+// set_current_thread_name gave the thread, before or after the guard. When the thread then runs
+// into its stack's guard page, the process ends with
+//   "\nthread '{name}' ({tid}) has overflowed its stack\nfatal runtime error: stack overflow,
+//   aborting\n"
+// on standard error and SIGABRT, instead of a silent SIGSEGV. Other
+// segmentation and bus faults keep their default action.
 #pragma once
+
+#include <cstddef>
 
 namespace qor {
 
-//! Gives the calling thread an alternate signal stack and records its
-//! guard-page range, name and thread id, so that an overflow is reported
-//! instead of ending the process silently. Undone on destruction.
 class ThreadStackGuard {
-public:
+  public:
+    //! Gives the calling thread an alternate signal stack (with a guard page of
+    //! its own) and records its stack's guard-page range and thread id.
+    //! Installs the fault handler on first use. Panics when the alternate stack
+    //! cannot be set up. A thread that already has an alternate stack keeps it.
     ThreadStackGuard();
     ~ThreadStackGuard();
     ThreadStackGuard(const ThreadStackGuard&) = delete;
     ThreadStackGuard& operator=(const ThreadStackGuard&) = delete;
+
+  private:
+    void* mapping_ = nullptr;  //!< guard page and alternate stack; null when not ours
+    std::size_t mapping_size_ = 0;
 };
 
 }  // namespace qor

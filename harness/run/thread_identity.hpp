@@ -19,4 +19,7 @@ bool is_main_thread();
 //! The name reports show: the thread's name, else "main" for the main thread, else "<unnamed>".
 std::string_view thread_display_name();
 
+//! The kernel's id of the calling thread (gettid).
+long current_thread_id();
+
 }  // namespace qor

@@ -2,7 +2,11 @@
 // which settings, and how each way a runner can end is reported.
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -92,7 +96,7 @@ TEST_F(HardwareSuite, EachTestStartsItsRunnerWithItsSettings) {
         EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
         EXPECT_EQ(launches(), c.launches);
         // The runner's own line reaches standard output between the test's name and its result.
-        EXPECT_TRUE(std::regex_search(result.out, std::regex("test " + c.test + " \\.\\.\\. qor-[a-z-]+: [^\n]+\nok\n")))
+        EXPECT_TRUE(std::regex_search(result.out, std::regex("test " + c.test + " \\.\\.\\. (qor-[a-z0-9-]+: [^\n]+\n)+ok\n")))
             << result.out;
         EXPECT_NE(result.out.find("test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 5 filtered out;"),
                   std::string::npos);
@@ -107,12 +111,12 @@ TEST_F(HardwareSuite, SettingsReplaceSameNamedVariablesAndOthersPassThrough) {
     EXPECT_EQ(run_one(hardware_tests[4], environment).exit_code, 0);
     EXPECT_EQ(launches(),
               "qor-host-e2e argc=1 sigpipe=default QOR_HOST_TEST_BYTES=8192 QOR_HOST_TEST_EXTRA=7 "
-              "QOR_HOST_TEST_TILE=1471\n");
+              "QOR_HOST_TEST_TILE=1471 QOR_RANDOM_SEED=0x1\n");
     std::remove(log_path.c_str());
     EXPECT_EQ(run_one(hardware_tests[1], environment).exit_code, 0);
     EXPECT_EQ(launches(),
               "qor-host-e2e argc=1 sigpipe=default QOR_HOST_TEST_BYTES=1 QOR_HOST_TEST_EXTRA=7 "
-              "QOR_HOST_TEST_TILE=9\n");
+              "QOR_HOST_TEST_TILE=9 QOR_RANDOM_SEED=0x1\n");
     std::remove(log_path.c_str());
     EXPECT_EQ(run_one(hardware_tests[5], environment).exit_code, 0);
     EXPECT_EQ(launches().find("QOR_RANDOM_SEED=0x1\n"), std::string::npos);
@@ -122,7 +126,7 @@ TEST_F(HardwareSuite, SettingsReplaceSameNamedVariablesAndOthersPassThrough) {
 // The failure section of a serial run of one failing test carries its panic message.
 void expect_failure(const ProcessResult& result, const std::string& test, const std::string& message) {
     EXPECT_EQ(result.exit_code, 101) << result.out << result.err;
-    EXPECT_TRUE(std::regex_search(result.out, std::regex("test " + test + " \\.\\.\\. (qor-[a-z-]+: [^\n]+\n)?FAILED\n")))
+    EXPECT_TRUE(std::regex_search(result.out, std::regex("test " + test + " \\.\\.\\. (qor-[a-z0-9-]+: [^\n]+\n)*FAILED\n")))
         << result.out;
     EXPECT_NE(result.out.find("\nfailures:\n\n---- " + test + " stdout ----\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find(") panicked at "), std::string::npos) << result.out;

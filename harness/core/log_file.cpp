@@ -1,4 +1,4 @@
-#include "cli/log_file.hpp"
+#include "core/log_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,12 +24,12 @@ LogFile::LogFile(LogFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {
 
 LogFile::~LogFile() {
     // Reached with an open file only when an earlier error already ends the
-    // listing; that error is the one reported, so a close failure here adds nothing.
+    // listing or run; that error is the one reported, so a close failure adds nothing.
     if (fd_ >= 0)
         (void)::close(fd_);
 }
 
-IoStatus LogFile::write(std::string_view text) {
+IoStatus LogFile::write_all(std::string_view text) {
     return write_all_fd(fd_, text);
 }
 

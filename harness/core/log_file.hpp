@@ -1,4 +1,5 @@
-// The log file of a listing: created (or emptied) up front, one line per entry.
+// The log file of a listing or a run: created (or emptied) up front, one line per entry,
+// written straight to the file as each entry is known.
 #pragma once
 
 #include <string>
@@ -22,7 +23,7 @@ class LogFile {
     ~LogFile();
 
     //! Appends `text` completely (it is not buffered).
-    IoStatus write(std::string_view text);
+    IoStatus write_all(std::string_view text);
     //! Closes the file, reporting a failure to do so.
     IoStatus close();
 

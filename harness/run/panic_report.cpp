@@ -1,0 +1,208 @@
+#include "run/panic_report.hpp"
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "core/fd_output.hpp"
+#include "run/backtrace.hpp"
+#include "run/backtrace_mode.hpp"
+#include "run/capture.hpp"
+#include "run/panic.hpp"
+#include "run/thread_identity.hpp"
+
+namespace qor {
+namespace {
+
+constexpr std::size_t message_buffer_size = 512;
+
+// Process-wide: only the first report of the process shows the backtrace note.
+std::atomic<bool> note_shown{false};
+
+// Process-wide: serialises whole reports, so reports of panics on different
+// threads never mix on standard error.
+std::mutex report_lock;
+
+// Process-wide: the routine every panic reports through; null selects the standard one.
+std::atomic<std::shared_ptr<const PanicReportRoutine>> installed_routine;
+
+class StandardErrorDestination final : public ReportDestination {
+  public:
+    IoStatus write(std::string_view bytes) override { return write_all_fd(2, bytes); }
+};
+
+// Collects a report for a capture buffer, which receives it in one append.
+class TextDestination final : public ReportDestination {
+  public:
+    IoStatus write(std::string_view bytes) override {
+        text.append(bytes);
+        return {};
+    }
+    std::string text;
+};
+
+// An output iterator for {fmt} that passes text to a destination in chunks,
+// for a message part too long for the one-write buffer.
+class ChunkedWriter {
+  public:
+    explicit ChunkedWriter(ReportDestination& destination) : destination_(destination) {}
+
+    struct Iterator {
+        using iterator_category = std::output_iterator_tag;
+        using value_type = void;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = void;
+        ChunkedWriter* writer;
+        Iterator& operator*() { return *this; }
+        Iterator& operator++() { return *this; }
+        Iterator operator++(int) { return *this; }
+        Iterator& operator=(char c) {
+            writer->put(c);
+            return *this;
+        }
+    };
+
+    Iterator iterator() { return Iterator{this}; }
+
+    void put(char c) {
+        if (used_ == chunk_.size())
+            send_chunk();
+        chunk_[used_++] = c;
+    }
+
+    //! Sends what is left; returns the first write error, if any.
+    IoStatus finish() {
+        send_chunk();
+        return status_;
+    }
+
+  private:
+    // After a failed write the rest is dropped; `finish` reports the failure.
+    void send_chunk() {
+        if (used_ != 0 && status_.ok())
+            status_ = destination_.write({chunk_.data(), used_});
+        used_ = 0;
+    }
+
+    ReportDestination& destination_;
+    std::array<char, message_buffer_size> chunk_{};
+    std::size_t used_ = 0;
+    IoStatus status_;
+};
+
+constexpr std::string_view message_part_format = "\nthread '{}' ({}) panicked at {}:{}:{}:\n{}\n";
+
+std::string_view report_message(const FailurePayload& payload) {
+    return payload.text().value_or(non_text_payload_message);
+}
+
+// The message part goes out in one write when it fits the stack buffer, so a
+// short report reaches standard error whole even while other threads print.
+IoStatus write_message_part(ReportDestination& destination, const PanicRecord& record) {
+    const auto& location = record.location;
+    const std::string_view name = thread_display_name();
+    const long tid = current_thread_id();
+    const std::string_view message = report_message(record.payload);
+    std::array<char, message_buffer_size> buffer;
+    const auto formatted =
+        fmt::format_to_n(buffer.data(), buffer.size(), message_part_format, name, tid,
+                         location.file, location.line, location.column, message);
+    if (formatted.size <= buffer.size())
+        return destination.write({buffer.data(), formatted.size});
+    ChunkedWriter writer(destination);
+    fmt::format_to(writer.iterator(), message_part_format, name, tid, location.file, location.line,
+                   location.column, message);
+    return writer.finish();
+}
+
+std::optional<BacktraceMode> chosen_mode(const PanicRecord& record) {
+    if (record.no_backtrace)
+        return std::nullopt;
+    // A panic during another panic's clean-up is rare and confusing: show all of it.
+    if (panic_depth() >= 2)
+        return BacktraceMode::full;
+    return backtrace_mode();
+}
+
+void write_report(ReportDestination& destination, const PanicRecord& record,
+                  std::optional<BacktraceMode> mode) {
+    const std::lock_guard lock(report_lock);
+    // A report that cannot be written has nowhere else to go; the panic proceeds regardless.
+    if (!write_message_part(destination, record).ok())
+        return;
+    if (!mode)
+        return;
+    if (*mode != BacktraceMode::off) {
+        (void)write_backtrace(destination, *mode);
+    } else if (!note_shown.exchange(true)) {
+        (void)destination.write(
+            fmt::format("note: run with `{}=1` environment variable to display a backtrace\n",
+                        backtrace_variable));
+    }
+}
+
+}  // namespace
+
+void report_panic(const PanicRecord& record) {
+    const std::optional<BacktraceMode> mode = chosen_mode(record);
+    if (SharedCapture capture = set_thread_capture(nullptr)) {
+        // Taken out so that nothing the report does can print into it twice;
+        // the report lands in it as one piece.
+        TextDestination text;
+        write_report(text, record, mode);
+        capture->append(text.text);
+        set_thread_capture(std::move(capture));
+        return;
+    }
+    StandardErrorDestination standard_error;
+    write_report(standard_error, record, mode);
+}
+
+void call_report_routine(const PanicRecord& record) {
+    if (const auto routine = installed_routine.load()) {
+        (*routine)(record);
+    } else {
+        report_panic(record);
+    }
+}
+
+std::shared_ptr<const PanicReportRoutine> install_report_routine(
+    std::shared_ptr<const PanicReportRoutine> routine) {
+    return installed_routine.exchange(std::move(routine));
+}
+
+CaptureFlushOnAbort::CaptureFlushOnAbort() {
+    auto wrapper = std::make_shared<const PanicReportRoutine>(
+        [previous = installed_routine.load()](const PanicRecord& record) {
+            if (!record.can_unwind) {
+                // Held until the process ends, so no other thread's printing
+                // follows the flushed output and the report.
+                ::flockfile(stdout);
+                ::flockfile(stderr);
+                if (const SharedCapture capture = set_thread_capture(nullptr)) {
+                    // The process is about to abort; a failed write has no one to report to.
+                    (void)std::fflush(stdout);
+                    (void)write_all_fd(1, capture->contents());
+                }
+            }
+            if (previous) {
+                (*previous)(record);
+            } else {
+                report_panic(record);
+            }
+        });
+    wrapped_ = install_report_routine(std::move(wrapper));
+}
+
+CaptureFlushOnAbort::~CaptureFlushOnAbort() {
+    install_report_routine(std::move(wrapped_));
+}
+
+}  // namespace qor

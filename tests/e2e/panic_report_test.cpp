@@ -1,0 +1,258 @@
+// Panic reports, backtraces and the ways a panic ends the process, seen from
+// outside through the panic probe program.
+#include <signal.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_process.hpp"
+
+namespace {
+
+using qor_test::ProcessOptions;
+using qor_test::ProcessResult;
+
+const std::string probe_source = QOR_SOURCE_DIR "/tests/probe/panic_probe.cpp";
+const std::string panic_source = QOR_SOURCE_DIR "/harness/run/panic.cpp";
+constexpr const char* backtrace_note =
+    "note: run with `QOR_BACKTRACE=1` environment variable to display a backtrace\n";
+constexpr const char* short_mode_note =
+    "note: Some details are omitted, run with `QOR_BACKTRACE=full` for a verbose backtrace.\n";
+
+// Runs the probe from the source directory, so short paths start with "./".
+ProcessResult run_probe(const std::string& scenario, std::optional<std::string> backtrace = {}) {
+    ProcessOptions options;
+    options.environment["QOR_BACKTRACE"] = std::move(backtrace);
+    options.working_directory = QOR_SOURCE_DIR;
+    return qor_test::run_process(QOR_PANIC_PROBE, {scenario}, options);
+}
+
+// Thread ids and line:column pairs change from run to run and edit to edit.
+std::string normalized(const std::string& text) {
+    const std::string ids = std::regex_replace(text, std::regex(R"(' \([0-9]+\) )"), "' (<tid>) ");
+    return std::regex_replace(ids, std::regex(R"(:[0-9]+:[0-9]+:\n)"), ":<line>:<col>:\n");
+}
+
+std::string message_part(const std::string& thread, const std::string& file,
+                         const std::string& message) {
+    return "\nthread '" + thread + "' (<tid>) panicked at " + file + ":<line>:<col>:\n" + message +
+           "\n";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+struct ReportCase {
+    const char* scenario;
+    const char* thread;
+    const std::string* file;
+    std::string message;
+    int exit_code;
+};
+
+class PanicReport : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(PanicReport, NamesThreadLocationAndMessageThenTheNote) {
+    const ReportCase& c = GetParam();
+    for (const std::optional<std::string>& setting : {std::optional<std::string>(), {"0"}}) {
+        const ProcessResult result = run_probe(c.scenario, setting);
+        EXPECT_EQ(result.exit_code, c.exit_code);
+        EXPECT_EQ(normalized(result.err),
+                  message_part(c.thread, *c.file, c.message) + backtrace_note);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, PanicReport,
+    testing::Values(
+        ReportCase{"unnamed", "<unnamed>", &probe_source, "probe failed with code 7", 0},
+        ReportCase{"main", "main", &probe_source, "probe failed with code 7", 101},
+        ReportCase{"multiline", "probe_worker", &probe_source, "first line\nsecond line", 0},
+        ReportCase{"long", "probe_worker", &probe_source, std::string(600, 'x'), 0},
+        ReportCase{"value", "probe_worker", &probe_source, "Box<dyn Any>", 0},
+        ReportCase{"std-exception", "probe_worker", &panic_source, "runner vanished", 0},
+        ReportCase{"int-exception", "probe_worker", &panic_source,
+                   "uncaught exception of type `int`", 0}));
+
+TEST(PanicReportNote, IsShownByTheFirstReportOfTheProcessOnly) {
+    const ProcessResult result = run_probe("thread");
+    EXPECT_EQ(result.out, "caught\ncaught\n");
+    EXPECT_EQ(normalized(result.err),
+              message_part("probe_worker", probe_source, "probe failed with code 7") +
+                  backtrace_note +
+                  message_part("probe_worker_2", probe_source, "second probe failed"));
+}
+
+TEST(PanicReportNote, ModeStaysAsTheFirstReportFoundIt) {
+    const ProcessResult result = run_probe("mode-change");
+    EXPECT_EQ(normalized(result.err),
+              message_part("probe_worker", probe_source, "probe failed with code 7") +
+                  backtrace_note +
+                  message_part("probe_worker_2", probe_source, "second probe failed"));
+}
+
+TEST(PanicReportCapture, GoesIntoTheThreadsCaptureBuffer) {
+    const ProcessResult result = run_probe("captured");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(normalized(result.out),
+              "captured:" + message_part("probe_worker", probe_source, "probe failed with code 7") +
+                  backtrace_note);
+}
+
+// The lines of a backtrace: entries "   N: name" and their "at" lines.
+struct Backtrace {
+    std::vector<std::string> names;
+    std::vector<std::string> lines;
+};
+
+Backtrace backtrace_after_message(const std::string& err, const std::string& message) {
+    const std::size_t start = err.find(message + "\nstack backtrace:\n");
+    EXPECT_NE(start, std::string::npos) << err;
+    Backtrace backtrace;
+    if (start == std::string::npos)
+        return backtrace;
+    const std::string rest = err.substr(start + message.size() + 18);
+    static const std::regex entry(R"( {0,3}([0-9]+): (?: +0x[0-9a-f]+ - )?(.*))");
+    for (const std::string& line : lines_of(rest)) {
+        if (line.empty() || line.starts_with("note: "))
+            break;
+        backtrace.lines.push_back(line);
+        std::smatch match;
+        if (std::regex_match(line, match, entry)) {
+            EXPECT_EQ(match[1].str(), std::to_string(backtrace.names.size())) << line;
+            backtrace.names.push_back(match[2].str());
+        }
+    }
+    return backtrace;
+}
+
+std::size_t index_of(const std::vector<std::string>& names, const std::string& name) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name)
+            return i;
+    }
+    return names.size();
+}
+
+class ShortBacktrace : public testing::TestWithParam<const char*> {};
+
+TEST_P(ShortBacktrace, RunsFromThePanicToTheTestBody) {
+    const ProcessResult result = run_probe("thread", GetParam());
+    const Backtrace backtrace = backtrace_after_message(result.err, "probe failed with code 7");
+    ASSERT_FALSE(backtrace.names.empty());
+    EXPECT_EQ(backtrace.names.front(), "qor::raise_panic");
+    const std::size_t body = index_of(backtrace.names, "(anonymous namespace)::probe_failing_body");
+    ASSERT_LT(body, backtrace.names.size()) << result.err;
+    // Only the call glue of std::function lies between the body and the harness.
+    for (std::size_t i = body + 1; i < backtrace.names.size(); ++i) {
+        EXPECT_TRUE(backtrace.names[i].starts_with("std::")) << backtrace.names[i];
+    }
+    bool body_has_relative_path = false;
+    for (const std::string& line : backtrace.lines) {
+        EXPECT_EQ(line.find("omitted"), std::string::npos) << line;
+        if (std::regex_match(line,
+                             std::regex(R"( {13}at \./tests/probe/panic_probe\.cpp:[0-9]+)"))) {
+            body_has_relative_path = true;
+        }
+    }
+    EXPECT_TRUE(body_has_relative_path) << result.err;
+    EXPECT_TRUE(result.err.ends_with(short_mode_note)) << result.err;
+    EXPECT_EQ(result.err.find(backtrace_note), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ShortBacktrace, testing::Values("1", "true", ""));
+
+TEST(ShortBacktraceOmissions, CountFramesHiddenBetweenShownOnes) {
+    const ProcessResult result = run_probe("hidden-middle", "1");
+    const Backtrace backtrace = backtrace_after_message(result.err, "probe failed with code 7");
+    std::vector<std::string> omissions;
+    for (const std::string& line : backtrace.lines) {
+        if (line.find("omitted") != std::string::npos)
+            omissions.push_back(line);
+    }
+    ASSERT_EQ(omissions.size(), 1u) << result.err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(omissions[0], match,
+                                 std::regex(R"( {6}\[\.\.\. omitted ([0-9]+) frame(s?) \.\.\.\])")))
+        << omissions[0];
+    EXPECT_EQ(match[2].str().empty(), match[1].str() == "1") << omissions[0];
+    EXPECT_LT(index_of(backtrace.names, "(anonymous namespace)::probe_failing_body"),
+              index_of(backtrace.names, "(anonymous namespace)::probe_hidden_middle_body"));
+}
+
+TEST(FullBacktrace, ShowsEveryFrameWithItsAddressAndNoNote) {
+    const ProcessResult result = run_probe("thread", "full");
+    const Backtrace backtrace = backtrace_after_message(result.err, "probe failed with code 7");
+    ASSERT_FALSE(backtrace.names.empty());
+    for (const std::string& line : backtrace.lines) {
+        const bool entry = std::regex_match(line, std::regex(R"( {0,3}[0-9]+: +0x[0-9a-f]+ - .*)"));
+        const bool at =
+            std::regex_match(line, std::regex(R"( {31}at /.*:[0-9]+|.{31}at \..*:[0-9]+)"));
+        EXPECT_TRUE(entry || at) << line;
+    }
+    EXPECT_NE(index_of(backtrace.names, "qor::catch_panic(std::function<void ()> const&)"),
+              backtrace.names.size());
+    EXPECT_NE(result.err.find("                               at " + probe_source + ":"),
+              std::string::npos);
+    EXPECT_EQ(result.err.find("note:"), std::string::npos);
+}
+
+TEST(PanicInDestructor, ReportsWithFullBacktraceThenAborts) {
+    const ProcessResult result = run_probe("destructor");
+    EXPECT_EQ(result.signal, SIGABRT);
+    const std::string err = normalized(result.err);
+    EXPECT_TRUE(
+        err.starts_with(message_part("probe_worker", probe_source, "first panic") + backtrace_note))
+        << err;
+    const Backtrace backtrace = backtrace_after_message(err, "destructor panicked");
+    EXPECT_FALSE(backtrace.names.empty());
+    EXPECT_TRUE(err.ends_with(
+        message_part("probe_worker", panic_source, "panic in a destructor during cleanup") +
+        "thread caused non-unwinding panic. aborting.\n"))
+        << err;
+}
+
+struct AbortCase {
+    const char* scenario;
+    std::string out;
+    std::string err;
+};
+
+class ProcessEndingPanic : public testing::TestWithParam<AbortCase> {};
+
+TEST_P(ProcessEndingPanic, WritesItsLinesAndAborts) {
+    const ProcessResult result = run_probe(GetParam().scenario);
+    EXPECT_EQ(result.signal, SIGABRT);
+    EXPECT_EQ(result.out, GetParam().out);
+    EXPECT_EQ(normalized(result.err), GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, ProcessEndingPanic,
+    testing::Values(
+        AbortCase{"non-unwinding", "",
+                  message_part("probe_worker", "probe.cpp", "cannot unwind here") + backtrace_note +
+                      "thread caused non-unwinding panic. aborting.\n"},
+        AbortCase{"captured-abort", "printed by the test\n",
+                  message_part("probe_worker", "probe.cpp", "cannot unwind here") + backtrace_note +
+                      "thread caused non-unwinding panic. aborting.\n"},
+        AbortCase{"panic-in-report", "",
+                  "panicked at " + probe_source +
+                      ":<line>:<col>:\nthe report failed\n"
+                      "thread panicked while processing panic. aborting.\n"},
+        AbortCase{"overflow", "",
+                  "\nthread 'probe_overflower' (<tid>) has overflowed its stack\n"
+                  "fatal runtime error: stack overflow, aborting\n"}));
+
+}  // namespace
