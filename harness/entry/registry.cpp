@@ -1,60 +1,66 @@
-#include <algorithm>
+#include <cstdint>
+#include <string>
 #include <string_view>
-#include <vector>
 
-#include "qor/run_suite.hpp"
+#include "entry/test_registry.hpp"
 #include "qor/test.hpp"
 
 namespace qor {
 namespace {
 
-// The registry is created on first use, so registrations from any translation
-// unit work whatever the order of static initialisation.
-std::vector<TestCase>& registry() {
-    static std::vector<TestCase> tests;
-    return tests;
+// The one process-wide registry: QOR_TEST definitions in any translation unit
+// add to it during static initialisation, before main can hand it anything.
+// It is created on first use, so the order of static initialisation between
+// translation units does not matter.
+TestRegistry& process_registry() {
+    static TestRegistry registry;
+    return registry;
 }
 
-// The path as the compiler saw it, relative to the source root when it lies inside it.
-std::string relative_source_path(std::string_view path) {
-#ifdef QOR_SOURCE_ROOT
-    constexpr std::string_view root = QOR_SOURCE_ROOT "/";
-    if (path.starts_with(root)) path.remove_prefix(root.size());
-#endif
+// The name starts right after "QOR_TEST(", the column std::source_location reports for the macro.
+constexpr auto name_offset = static_cast<std::uint32_t>(std::string_view("QOR_TEST(").size());
+
+std::string relative_source_path(std::string_view path, std::string_view root) {
+    if (root.empty())
+        return std::string(path);
+    std::string prefix(root);
+    if (!prefix.ends_with('/'))
+        prefix += '/';
+    if (path.size() > prefix.size() && path.starts_with(prefix))
+        path.remove_prefix(prefix.size());
     return std::string(path);
 }
 
 }  // namespace
 
-detail::Registration::Registration(const char* name, TestBody body, const std::source_location& location,
-                                   TestAttributes attributes) {
-    const std::string_view name_text(name);
-    TestMeta meta{
-        .name = std::string(name_text),
-        .ignored = attributes.ignore.has_value(),
-        .ignore_message = std::move(attributes.ignore),
-        .source_path = relative_source_path(location.file_name()),
-        .start_line = location.line(),
-        .start_col = location.column(),
-        .end_line = location.line(),
-        .end_col = location.column() + static_cast<std::uint32_t>(name_text.size()),
-        .panic_expectation = std::move(attributes.should_panic),
-        .kind = attributes.kind,
-    };
-    auto& tests = registry();
-    const auto position = std::upper_bound(tests.begin(), tests.end(), meta.name,
-                                           [](const std::string& key, const TestCase& test) {
-                                               return key < test.meta.name;
-                                           });
-    tests.insert(position, TestCase{std::move(meta), body});
+TestCase detail::make_test_case(std::string_view name, TestBody body, const DefinitionSite& site,
+                                TestAttributes attributes) {
+    const std::uint32_t start_col = site.column + name_offset;
+    return TestCase{TestMeta{
+                        .name = std::string(name),
+                        .ignored = attributes.ignore.ignored,
+                        .ignore_message = std::move(attributes.ignore.reason),
+                        .source_path = relative_source_path(site.file, site.source_root),
+                        .start_line = site.line,
+                        .start_col = start_col,
+                        .end_line = site.line,
+                        .end_col = start_col + static_cast<std::uint32_t>(name.size()),
+                        .panic_expectation = std::move(attributes.should_panic.expectation),
+                        .kind = attributes.kind,
+                    },
+                    body};
 }
 
-std::span<const TestCase> registered_tests() { return registry(); }
+detail::Registration::Registration(std::string_view name, TestBody body,
+                                   const std::source_location& location,
+                                   std::string_view source_root, TestAttributes attributes) {
+    const DefinitionSite site{location.file_name(), location.line(), location.column(),
+                              source_root};
+    process_registry().add(make_test_case(name, body, site, std::move(attributes)));
+}
 
-int run_registered_tests(int argc, char** argv) {
-    start_process();
-    run_suite(registered_tests(), process_arguments(argc, argv));
-    return 0;
+std::span<const TestCase> registered_tests() {
+    return process_registry().tests();
 }
 
 }  // namespace qor

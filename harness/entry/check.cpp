@@ -1,0 +1,44 @@
+#include "qor/check.hpp"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "qor/panic.hpp"
+
+namespace qor::detail {
+namespace {
+
+std::string failure_header(std::string_view expression, std::string_view message) {
+    if (message.empty())
+        return fmt::format("check `{}` failed", expression);
+    return fmt::format("check `{}` failed: {}", expression, message);
+}
+
+std::string readable_type_name(const std::type_info& type) {
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+    return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
+}
+
+}  // namespace
+
+void fail_check(std::string_view condition, const std::source_location& location,
+                std::string_view message) {
+    panic_with_owned_text(failure_header(condition, message), location);
+}
+
+void fail_comparison(std::string_view comparison, const std::string& left, const std::string& right,
+                     const std::source_location& location, std::string_view message) {
+    panic_with_owned_text(
+        fmt::format("{}\n  left: {}\n right: {}", failure_header(comparison, message), left, right),
+        location);
+}
+
+std::string unprintable_value_text(const std::type_info& type) {
+    return fmt::format("<unprintable {}>", readable_type_name(type));
+}
+
+}  // namespace qor::detail

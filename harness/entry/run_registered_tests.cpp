@@ -1,0 +1,14 @@
+#include "entry/test_registry.hpp"
+#include "qor/run_suite.hpp"
+#include "qor/test.hpp"
+
+namespace qor {
+
+int run_registered_tests(int argc, char** argv) {
+    exit_on_duplicate_names(registered_tests());
+    start_process();
+    run_suite(registered_tests(), process_arguments(argc, argv));
+    return 0;
+}
+
+}  // namespace qor

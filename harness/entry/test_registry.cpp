@@ -1,0 +1,56 @@
+#include "entry/test_registry.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/fd_output.hpp"
+#include "entry/process_exit.hpp"
+
+namespace qor {
+namespace {
+
+std::string definition_site(const TestMeta& meta) {
+    return fmt::format("{}:{}", meta.source_path, meta.start_line);
+}
+
+}  // namespace
+
+void TestRegistry::add(TestCase test) {
+    const auto position = std::upper_bound(
+        tests_.begin(), tests_.end(), test.meta.name,
+        [](const std::string& name, const TestCase& other) { return name < other.meta.name; });
+    tests_.insert(position, std::move(test));
+}
+
+std::optional<std::string> duplicate_names_report(std::span<const TestCase> sorted_tests) {
+    std::string report;
+    // Tests of one name sit side by side because the list is sorted by name.
+    for (auto first = sorted_tests.begin(); first != sorted_tests.end();) {
+        const auto last = std::find_if(first, sorted_tests.end(), [&](const TestCase& test) {
+            return test.meta.name != first->meta.name;
+        });
+        if (last - first > 1) {
+            std::vector<std::string> sites;
+            for (auto test = first; test != last; ++test)
+                sites.push_back(definition_site(test->meta));
+            report += fmt::format("error: test name `{}` is defined more than once: at {}\n",
+                                  first->meta.name, fmt::join(sites, ", at "));
+        }
+        first = last;
+    }
+    if (report.empty())
+        return std::nullopt;
+    return report;
+}
+
+void exit_on_duplicate_names(std::span<const TestCase> sorted_tests) {
+    const auto report = duplicate_names_report(sorted_tests);
+    if (!report)
+        return;
+    // Standard error is the only place to report to; the status tells either way.
+    (void)write_all_fd(2, *report);
+    exit_process(101);
+}
+
+}  // namespace qor

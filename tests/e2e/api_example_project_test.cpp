@@ -1,0 +1,90 @@
+// The example project in examples/tile_checks, built the way another project
+// would use the harness: install it into a prefix, find it from there, and let
+// CTest discover and run each test.
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_process.hpp"
+
+namespace {
+
+using qor_test::ProcessOptions;
+using qor_test::ProcessResult;
+using qor_test::run_process;
+
+std::string shown(const ProcessResult& result) {
+    return "exit " + std::to_string(result.exit_code) + "\n--- stdout\n" + result.out +
+           "--- stderr\n" + result.err;
+}
+
+std::vector<std::string> ctest_names(const std::string& listing) {
+    std::vector<std::string> names;
+    const std::regex test_line("Test +#[0-9]+: (\\S+)");
+    for (auto match = std::sregex_iterator(listing.begin(), listing.end(), test_line);
+         match != std::sregex_iterator(); ++match) {
+        names.push_back((*match)[1]);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ExampleProject, BuildsAgainstTheInstalledHarnessAndRunsEachTestThroughCTest) {
+    const qor_test::TempDir dir;
+    const std::string prefix = dir.file("prefix");
+    const std::string build = dir.file("build");
+    const ProcessOptions in_build{.environment = {}, .working_directory = build};
+
+    const auto installed = run_process(QOR_CMAKE_COMMAND, {"--install", QOR_BINARY_DIR, "--prefix",
+                                                           prefix, "--component", "qor_harness"});
+    ASSERT_EQ(installed.exit_code, 0) << shown(installed);
+
+    const auto configured = run_process(
+        QOR_CMAKE_COMMAND, {"-S", std::string(QOR_SOURCE_DIR) + "/examples/tile_checks", "-B",
+                            build, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix,
+                            "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wpedantic -Wconversion -Werror"});
+    ASSERT_EQ(configured.exit_code, 0) << shown(configured);
+    const auto built = run_process(QOR_CMAKE_COMMAND, {"--build", build});
+    ASSERT_EQ(built.exit_code, 0) << shown(built);
+
+    const auto listed = run_process(QOR_CTEST_COMMAND, {"-N"}, in_build);
+    ASSERT_EQ(listed.exit_code, 0) << shown(listed);
+    EXPECT_EQ(ctest_names(listed.out),
+              (std::vector<std::string>{"exchange_reaches_every_tile", "grid_counts_every_tile",
+                                        "last_tile_sits_in_the_last_row", "positions_round_trip",
+                                        "tile_outside_the_grid_is_refused"}))
+        << listed.out;
+
+    const auto all = run_process(QOR_CTEST_COMMAND, {"--output-on-failure"}, in_build);
+    EXPECT_EQ(all.exit_code, 0) << shown(all);
+    EXPECT_NE(all.out.find("100% tests passed, 0 tests failed out of 4"), std::string::npos)
+        << all.out;
+    EXPECT_TRUE(std::regex_search(
+        all.out, std::regex("exchange_reaches_every_tile \\.+\\*+Not Run \\(Disabled\\)")))
+        << all.out;
+
+    const auto one =
+        run_process(QOR_CTEST_COMMAND, {"-V", "-R", "^positions_round_trip$"}, in_build);
+    EXPECT_EQ(one.exit_code, 0) << shown(one);
+    EXPECT_NE(one.out.find("test positions_round_trip ... ok"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("1 passed; 0 failed; 0 ignored; 0 measured; 4 filtered out"),
+              std::string::npos)
+        << one.out;
+
+    const auto paths = run_process(build + "/tile_checks",
+                                   {"--list", "--format", "json", "-Z", "unstable-options",
+                                    "--exact", "grid_counts_every_tile"},
+                                   {.environment = {{"QOR_TEST_UNSTABLE", "1"}}});
+    EXPECT_EQ(paths.exit_code, 0) << shown(paths);
+    EXPECT_NE(
+        paths.out.find("\"name\": \"grid_counts_every_tile\", \"ignore\": false, "
+                       "\"ignore_message\": \"\", \"source_path\": \"tests/tile_grid_test.cpp\", "
+                       "\"start_line\": 6, \"start_col\": 10, \"end_line\": 6, \"end_col\": 32"),
+        std::string::npos)
+        << paths.out;
+}
+
+}  // namespace
