@@ -15,8 +15,9 @@ namespace {
 using qor_test::ProcessOptions;
 using qor_test::ProcessResult;
 
-const std::string probe_source = QOR_SOURCE_DIR "/tests/probe/panic_probe.cpp";
-const std::string panic_source = QOR_SOURCE_DIR "/harness/run/panic.cpp";
+// Panic locations name sources relative to the workspace root.
+const std::string probe_source = "tests/probe/panic_probe.cpp";
+const std::string panic_source = "harness/run/panic.cpp";
 constexpr const char* backtrace_note =
     "note: run with `QOR_BACKTRACE=1` environment variable to display a backtrace\n";
 constexpr const char* short_mode_note =
@@ -40,6 +41,16 @@ std::string message_part(const std::string& thread, const std::string& file,
                          const std::string& message) {
     return "\nthread '" + thread + "' (<tid>) panicked at " + file + ":<line>:<col>:\n" + message +
            "\n";
+}
+
+// Test names from the scenario, which may hold dashes.
+template <typename Case>
+std::string scenario_name(const testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.scenario;
+    for (char& c : name) {
+        if (c == '-') c = '_';
+    }
+    return name;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -83,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"value", "probe_worker", &probe_source, "Box<dyn Any>", 0},
         ReportCase{"std-exception", "probe_worker", &panic_source, "runner vanished", 0},
         ReportCase{"int-exception", "probe_worker", &panic_source,
-                   "uncaught exception of type `int`", 0}));
+                   "uncaught exception of type `int`", 0}),
+    scenario_name<ReportCase>);
 
 TEST(PanicReportNote, IsShownByTheFirstReportOfTheProcessOnly) {
     const ProcessResult result = run_probe("thread");
@@ -203,7 +215,8 @@ TEST(FullBacktrace, ShowsEveryFrameWithItsAddressAndNoNote) {
     }
     EXPECT_NE(index_of(backtrace.names, "qor::catch_panic(std::function<void ()> const&)"),
               backtrace.names.size());
-    EXPECT_NE(result.err.find("                               at " + probe_source + ":"),
+    // Full mode shows the debug information's path unchanged: absolute.
+    EXPECT_NE(result.err.find("                               at " QOR_SOURCE_DIR "/" + probe_source + ":"),
               std::string::npos);
     EXPECT_EQ(result.err.find("note:"), std::string::npos);
 }
@@ -253,6 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "thread panicked while processing panic. aborting.\n"},
         AbortCase{"overflow", "",
                   "\nthread 'probe_overflower' (<tid>) has overflowed its stack\n"
-                  "fatal runtime error: stack overflow, aborting\n"}));
+                  "fatal runtime error: stack overflow, aborting\n"}),
+    scenario_name<AbortCase>);
 
 }  // namespace
