@@ -1,7 +1,9 @@
 // Records what the run loop reports, for tests that drive it with a table of tests.
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,9 +59,13 @@ inline qor::IoStatus EventLog::record(qor::RunEvent event) {
     return {};
 }
 
-//! A one-way door: bodies wait at it until a test opens it.
+//! A door bodies wait at until a test opens it; closed again at the start of each test.
 class Gate {
   public:
+    void close() {
+        const std::lock_guard lock(mutex_);
+        open_ = false;
+    }
     void open() {
         {
             const std::lock_guard lock(mutex_);

@@ -100,6 +100,7 @@ void waits_for_the_warning() {
 }
 
 TEST(ParallelRun, TimeoutIsSentWhileTheTestStillRuns) {
+    slow_test_gate.close();
     EventLog log;
     qor::RunEventHandler record = log.handler();
     const auto open_on_timeout = [&](qor::RunEvent event) {
@@ -131,6 +132,7 @@ void waits_until_abandoned() {
 }
 
 TEST(ParallelRun, FailFastStopsAtTheFirstFailure) {
+    abandoned_test_gate.close();
     EventLog log;
     RunConfig config = with_threads(2);
     config.fail_fast = true;
