@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hardware_names.hpp"
 #include "run_process.hpp"
 
 namespace {
@@ -16,14 +17,7 @@ using qor_test::ProcessOptions;
 using qor_test::ProcessResult;
 using qor_test::run_process;
 
-const std::vector<std::string> hardware_tests = {
-    "generated_compute_exchange_graph_runs_end_to_end",
-    "generated_host_exchange_graph_runs_end_to_end",
-    "generated_multi_epoch_host_exchange_runs_end_to_end",
-    "generated_remote_tile_d2h_runs_end_to_end",
-    "generated_remote_tile_h2d_and_d2h_run_end_to_end",
-    "randomized_exchange_graphs_run_end_to_end",
-};
+const std::vector<std::string>& hardware_tests = qor_test::hardware_test_names;
 
 constexpr const char* deprecation_warning = "warning: `--logfile` is deprecated";
 

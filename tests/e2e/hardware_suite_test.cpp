@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hardware_names.hpp"
 #include "run_process.hpp"
 
 namespace {
@@ -21,16 +22,9 @@ using qor_test::ProcessOptions;
 using qor_test::ProcessResult;
 using qor_test::run_process;
 
-constexpr const char* ignore_reason = "requires exclusive access to a physical Q760";
+constexpr const char* ignore_reason = qor_test::hardware_ignore_reason;
 
-const std::vector<std::string> hardware_tests = {
-    "generated_compute_exchange_graph_runs_end_to_end",
-    "generated_host_exchange_graph_runs_end_to_end",
-    "generated_multi_epoch_host_exchange_runs_end_to_end",
-    "generated_remote_tile_d2h_runs_end_to_end",
-    "generated_remote_tile_h2d_and_d2h_run_end_to_end",
-    "randomized_exchange_graphs_run_end_to_end",
-};
+const std::vector<std::string>& hardware_tests = qor_test::hardware_test_names;
 
 // Runs one hardware test serially, with the simulator steered by `environment`.
 ProcessResult run_one(const std::string& name, ProcessOptions options = {},

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hardware_names.hpp"
 #include "run_process.hpp"
 
 extern char** environ;
@@ -24,19 +25,12 @@ using qor_test::ProcessOptions;
 using qor_test::ProcessResult;
 using qor_test::run_process;
 
-constexpr const char* reason = "requires exclusive access to a physical Q760";
+constexpr const char* reason = qor_test::hardware_ignore_reason;
 constexpr const char* host_test = "generated_host_exchange_graph_runs_end_to_end";
 constexpr const char* xmllint = "/usr/bin/xmllint";
 constexpr const char* jq = "/usr/bin/jq";
 
-const std::vector<std::string> hardware_tests = {
-    "generated_compute_exchange_graph_runs_end_to_end",
-    "generated_host_exchange_graph_runs_end_to_end",
-    "generated_multi_epoch_host_exchange_runs_end_to_end",
-    "generated_remote_tile_d2h_runs_end_to_end",
-    "generated_remote_tile_h2d_and_d2h_run_end_to_end",
-    "randomized_exchange_graphs_run_end_to_end",
-};
+const std::vector<std::string>& hardware_tests = qor_test::hardware_test_names;
 
 // Elapsed times become <T>; lines the runners print themselves become <runner>.
 std::string normalised(const std::string& text) {

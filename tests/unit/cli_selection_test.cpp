@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/selection.hpp"
+#include "hardware_names.hpp"
 
 namespace {
 
@@ -15,18 +16,11 @@ using qor::RunConfig;
 // The hardware suite's table, numbered 1 to 6; all marked ignored.
 std::vector<qor::TestCase> hardware_table() {
     std::vector<qor::TestCase> table;
-    for (const char* name : {
-             "generated_compute_exchange_graph_runs_end_to_end",
-             "generated_host_exchange_graph_runs_end_to_end",
-             "generated_multi_epoch_host_exchange_runs_end_to_end",
-             "generated_remote_tile_d2h_runs_end_to_end",
-             "generated_remote_tile_h2d_and_d2h_run_end_to_end",
-             "randomized_exchange_graphs_run_end_to_end",
-         }) {
+    for (const std::string& name : qor_test::hardware_test_names) {
         table.push_back(
             {qor::TestMeta{.name = name,
                            .ignored = true,
-                           .ignore_message = "requires exclusive access to a physical Q760",
+                           .ignore_message = qor_test::hardware_ignore_reason,
                            .kind = qor::TestKind::integration},
              nullptr});
     }

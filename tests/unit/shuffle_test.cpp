@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/selection.hpp"
+#include "hardware_names.hpp"
 
 namespace {
 
@@ -9,14 +10,7 @@ struct Named {
     qor::TestMeta meta;
 };
 
-const std::vector<std::string> names = {
-    "generated_compute_exchange_graph_runs_end_to_end",
-    "generated_host_exchange_graph_runs_end_to_end",
-    "generated_multi_epoch_host_exchange_runs_end_to_end",
-    "generated_remote_tile_d2h_runs_end_to_end",
-    "generated_remote_tile_h2d_and_d2h_run_end_to_end",
-    "randomized_exchange_graphs_run_end_to_end",
-};
+const std::vector<std::string>& names = qor_test::hardware_test_names;
 
 // Shuffles the tests with the given 1-based numbers and returns their numbers in start order.
 std::vector<int> order(std::uint64_t seed, const std::vector<int>& numbers) {
