@@ -474,14 +474,7 @@ TEST_F(CommandLine, UnstableGateThatIsNotUtf8CountsAsAbsent) {
               "error: the option `Z` is only accepted on the nightly compiler");
 }
 
-// The panic's message, or "no panic".
-std::string panic_message(const std::function<void()>& action) {
-    std::optional<qor::FailurePayload> payload;
-    cli_test::written_to_fd(2, [&] { payload = qor::catch_panic(action); });
-    if (!payload)
-        return "no panic";
-    return std::string(payload->text().value_or("a panic without text"));
-}
+using cli_test::panic_message;
 
 TEST_F(CommandLine, BadSeedVariablePanicsWithItsValue) {
     enable_unstable_gate();

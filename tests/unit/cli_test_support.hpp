@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "run/panic.hpp"
+
 namespace cli_test {
 
 //! Sets or removes variables for the lifetime of the object, then restores them.
@@ -84,6 +86,15 @@ inline std::string written_to_fd(int fd, const std::function<void()>& action) {
         text.append(buffer, got);
     ::fclose(file);
     return text;
+}
+
+//! The message of the panic `action` raises, or "no panic"; the report is kept off the test's stderr.
+inline std::string panic_message(const std::function<void()>& action) {
+    std::optional<qor::FailurePayload> payload;
+    written_to_fd(2, [&] { payload = qor::catch_panic(action); });
+    if (!payload)
+        return "no panic";
+    return std::string(payload->text().value_or("a panic without text"));
 }
 
 }  // namespace cli_test

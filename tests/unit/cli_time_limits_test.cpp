@@ -14,13 +14,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::string panic_message(const std::function<void()>& action) {
-    std::optional<qor::FailurePayload> payload;
-    cli_test::written_to_fd(2, [&] { payload = qor::catch_panic(action); });
-    if (!payload)
-        return "no panic";
-    return std::string(payload->text().value_or("a panic without text"));
-}
+using cli_test::panic_message;
 
 TEST(TimeLimits, WellFormedValuesGiveMilliseconds) {
     const struct {
