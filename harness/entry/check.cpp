@@ -25,16 +25,24 @@ std::string readable_type_name(const std::type_info& type) {
 
 }  // namespace
 
+// Failures enter the panic machinery through the end-of-hiding marker, so a
+// short backtrace starts at the failed check: this function, then its caller.
 void fail_check(std::string_view condition, const std::source_location& location,
                 std::string_view message) {
-    panic_with_owned_text(failure_header(condition, message), location);
+    auto raise = [&] { panic_with_owned_text(failure_header(condition, message), location); };
+    qor_end_short_backtrace(raise);
+    std::abort();  // not reached: `raise` never returns
 }
 
 void fail_comparison(std::string_view comparison, const std::string& left, const std::string& right,
                      const std::source_location& location, std::string_view message) {
-    panic_with_owned_text(
-        fmt::format("{}\n  left: {}\n right: {}", failure_header(comparison, message), left, right),
-        location);
+    auto raise = [&] {
+        panic_with_owned_text(fmt::format("{}\n  left: {}\n right: {}",
+                                          failure_header(comparison, message), left, right),
+                              location);
+    };
+    qor_end_short_backtrace(raise);
+    std::abort();  // not reached: `raise` never returns
 }
 
 std::string unprintable_value_text(const std::type_info& type) {

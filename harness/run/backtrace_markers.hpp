@@ -1,17 +1,20 @@
 // Two functions that mark where a short backtrace begins and ends.
 //
-// The panic machinery reports through `qor_end_short_backtrace`: in a short
-// backtrace every frame inside it (the reporting itself) is hidden. The
-// harness calls test bodies, thread entry functions and the process's entry
-// through `qor_begin_short_backtrace`: every frame from it outwards (the
-// harness's own) is hidden. A short backtrace thus shows the frames from the
-// panic to the test body. Frames are recognised by these names, so both
-// functions must stay real, distinct calls at every optimisation level. The
-// template overloads carry the same names, so their frames (and the thunks
-// inside them) count as the marker they call.
+// The panic machinery is entered through `qor_end_short_backtrace` (declared
+// in qor/panic.hpp, since QOR_PANIC calls it from the code that panics): in a
+// short backtrace every frame inside it is hidden. The harness calls test
+// bodies, thread entry functions and the process's entry through
+// `qor_begin_short_backtrace`: every frame from it outwards (the harness's
+// own) is hidden. A short backtrace thus shows the frames from the panic to
+// the test body. Frames are recognised by these names, so both functions must
+// stay real, distinct calls at every optimisation level. The template
+// overloads carry the same names, so their frames (and the thunks inside
+// them) count as the marker they call.
 #pragma once
 
 #include <string_view>
+
+#include "qor/panic.hpp"
 
 namespace qor {
 
@@ -24,21 +27,11 @@ inline constexpr std::string_view end_short_backtrace_marker = "qor_end_short_ba
 //! Calls `call(context)`; frames from here outwards are left out of short backtraces.
 void qor_begin_short_backtrace(MarkedCall call, void* context);
 
-//! Calls `call(context)`; frames from here inwards are left out of short backtraces.
-void qor_end_short_backtrace(MarkedCall call, void* context);
-
 //! Calls `function()` through the start-of-hiding marker.
 template <typename Function>
 void qor_begin_short_backtrace(Function& function) {
     qor_begin_short_backtrace([](void* context) { (*static_cast<Function*>(context))(); },
                               const_cast<void*>(static_cast<const void*>(&function)));
-}
-
-//! Calls `function()` through the end-of-hiding marker.
-template <typename Function>
-void qor_end_short_backtrace(Function& function) {
-    qor_end_short_backtrace([](void* context) { (*static_cast<Function*>(context))(); },
-                            const_cast<void*>(static_cast<const void*>(&function)));
 }
 
 }  // namespace qor

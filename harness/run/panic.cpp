@@ -51,14 +51,30 @@ PanicLocation to_panic_location(const std::source_location& location) {
         location.file, location.line, location.column, fixed ? fixed->text : std::string_view()));
 }
 
-// Calls the report routine with `in_report` set. Callers pass it through the
-// end-of-hiding marker themselves, so that short backtraces start at them.
-auto report_call(const PanicRecord& record) {
-    return [&record] {
-        in_report = true;
-        call_report_routine(record);
-        in_report = false;
-    };
+// Calls the report routine with `in_report` set.
+void report_in_routine(const PanicRecord& record) {
+    in_report = true;
+    call_report_routine(record);
+    in_report = false;
+}
+
+// What raise_panic does, once inside the end-of-hiding marker: the panic
+// machinery's frames from here inwards are left out of short backtraces.
+[[noreturn]] void start_panic(FailurePayload payload, PanicLocation location, bool can_unwind,
+                              bool no_backtrace) {
+    if (in_report)
+        abort_after_panic_in_report(payload, location);
+    ++thread_panic_depth;
+    report_in_routine({location, payload, can_unwind, no_backtrace});
+    if (!can_unwind)
+        abort_with("thread caused non-unwinding panic. aborting.\n");
+    if (std::uncaught_exceptions() > 0) {
+        // Raised in clean-up code while an exception unwinds: a second
+        // exception cannot pass through it.
+        start_panic({FailurePayload::FixedText{cleanup_panic_message}},
+                    to_panic_location(std::source_location::current()), false, true);
+    }
+    throw PanicUnwind{std::move(payload)};
 }
 
 // A panic that std::terminate stops was thrown through a function that cannot
@@ -95,7 +111,9 @@ FailurePayload report_escaped_exception(std::string message,
     const PanicRecord record{to_panic_location(caught_at), payload};
     if (in_report)
         abort_after_panic_in_report(payload, record.location);
-    auto report = report_call(record);
+    // Reported from the harness frame that caught the exception: the report's
+    // own frames lie inside the marker.
+    auto report = [&record] { report_in_routine(record); };
     qor_end_short_backtrace(report);
     return payload;
 }
@@ -104,27 +122,21 @@ FailurePayload report_escaped_exception(std::string message,
 
 [[noreturn]] void raise_panic(FailurePayload payload, PanicLocation location, bool can_unwind,
                               bool no_backtrace) {
-    if (in_report)
-        abort_after_panic_in_report(payload, location);
-    ++thread_panic_depth;
-    const PanicRecord record{location, payload, can_unwind, no_backtrace};
-    auto report = report_call(record);
-    qor_end_short_backtrace(report);
-    if (!can_unwind)
-        abort_with("thread caused non-unwinding panic. aborting.\n");
-    if (std::uncaught_exceptions() > 0) {
-        // Raised in clean-up code while an exception unwinds: a second
-        // exception cannot pass through it.
-        raise_panic({FailurePayload::FixedText{cleanup_panic_message}},
-                    to_panic_location(std::source_location::current()), false, true);
-    }
-    throw PanicUnwind{std::move(payload)};
+    auto raise = [&] { start_panic(std::move(payload), location, can_unwind, no_backtrace); };
+    qor_end_short_backtrace(raise);
+    std::abort();  // not reached: start_panic never returns
 }
 
 std::optional<FailurePayload> catch_panic(const std::function<void()>& body) {
     std::string escaped_message;
     try {
-        qor_begin_short_backtrace(body);
+        // A plain function (every test body) is called straight from the
+        // marker, so that std::function's call glue stays out of short backtraces.
+        if (void (*const* plain)() = body.target<void (*)()>()) {
+            qor_begin_short_backtrace(*plain);
+        } else {
+            qor_begin_short_backtrace(body);
+        }
         return std::nullopt;
     } catch (PanicUnwind& unwind) {
         --thread_panic_depth;
@@ -153,15 +165,16 @@ std::size_t panic_depth() {
 namespace detail {
 
 void panic_with_fixed_text(std::string_view text, const std::source_location& location) {
-    raise_panic({FailurePayload::FixedText{text}}, to_panic_location(location));
+    start_panic({FailurePayload::FixedText{text}}, to_panic_location(location), true, false);
 }
 
 void panic_with_owned_text(std::string text, const std::source_location& location) {
-    raise_panic({FailurePayload::OwnedText{std::move(text)}}, to_panic_location(location));
+    start_panic({FailurePayload::OwnedText{std::move(text)}}, to_panic_location(location), true,
+                false);
 }
 
 void panic_with_other_type(const std::type_info& type, const std::source_location& location) {
-    raise_panic({FailurePayload::OtherType{type.name()}}, to_panic_location(location));
+    start_panic({FailurePayload::OtherType{type.name()}}, to_panic_location(location), true, false);
 }
 
 }  // namespace detail

@@ -18,7 +18,9 @@ namespace qor {
 //! nearest `catch_panic`. When `can_unwind` is false, or when the thread is
 //! already unwinding (a panic in a destructor during clean-up), the process
 //! aborts after the report instead. A panic raised inside the report routine
-//! aborts with a minimal message on standard error. Never returns.
+//! aborts with a minimal message on standard error. Never returns. Enters the
+//! machinery through the end-of-hiding marker, so a short backtrace starts
+//! with this function's frame, followed by its caller.
 [[noreturn]] void raise_panic(FailurePayload payload, PanicLocation location,
                               bool can_unwind = true, bool no_backtrace = false);
 

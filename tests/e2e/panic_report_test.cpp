@@ -24,11 +24,12 @@ constexpr const char* short_mode_note =
     "note: Some details are omitted, run with `QOR_BACKTRACE=full` for a verbose backtrace.\n";
 
 // Runs the probe from the source directory, so short paths start with "./".
-ProcessResult run_probe(const std::string& scenario, std::optional<std::string> backtrace = {}) {
+ProcessResult run_probe(const std::string& scenario, std::optional<std::string> backtrace = {},
+                        const std::string& probe = QOR_PANIC_PROBE) {
     ProcessOptions options;
     options.environment["QOR_BACKTRACE"] = std::move(backtrace);
     options.working_directory = QOR_SOURCE_DIR;
-    return qor_test::run_process(QOR_PANIC_PROBE, {scenario}, options);
+    return qor_test::run_process(probe, {scenario}, options);
 }
 
 // Thread ids and line:column pairs change from run to run and edit to edit.
@@ -48,7 +49,8 @@ template <typename Case>
 std::string scenario_name(const testing::TestParamInfo<Case>& info) {
     std::string name = info.param.scenario;
     for (char& c : name) {
-        if (c == '-') c = '_';
+        if (c == '-')
+            c = '_';
     }
     return name;
 }
@@ -157,19 +159,31 @@ std::size_t index_of(const std::vector<std::string>& names, const std::string& n
     return names.size();
 }
 
-class ShortBacktrace : public testing::TestWithParam<const char*> {};
+struct ShortCase {
+    const char* probe;
+    const char* setting;
+    const char* scenario = "thread";
+    const char* message = "probe failed with code 7";
+    const char* body = "(anonymous namespace)::probe_failing_body";
+    //! The one machinery frame that may show before the body: the entry the macro calls.
+    const char* entry = "qor::detail::panic_at<";
+};
+
+class ShortBacktrace : public testing::TestWithParam<ShortCase> {};
 
 TEST_P(ShortBacktrace, RunsFromThePanicToTheTestBody) {
-    const ProcessResult result = run_probe("thread", GetParam());
-    const Backtrace backtrace = backtrace_after_message(result.err, "probe failed with code 7");
-    ASSERT_FALSE(backtrace.names.empty());
-    EXPECT_EQ(backtrace.names.front(), "qor::raise_panic");
-    const std::size_t body = index_of(backtrace.names, "(anonymous namespace)::probe_failing_body");
+    const ShortCase& c = GetParam();
+    const ProcessResult result = run_probe(c.scenario, c.setting, c.probe);
+    const Backtrace backtrace = backtrace_after_message(result.err, c.message);
+    const std::size_t body = index_of(backtrace.names, c.body);
     ASSERT_LT(body, backtrace.names.size()) << result.err;
-    // Only the call glue of std::function lies between the body and the harness.
-    for (std::size_t i = body + 1; i < backtrace.names.size(); ++i) {
-        EXPECT_TRUE(backtrace.names[i].starts_with("std::")) << backtrace.names[i];
+    // Nothing of the panic machinery shows but the entry the macro calls, and
+    // nothing of the harness after the body.
+    EXPECT_LE(body, 1u) << result.err;
+    if (body == 1) {
+        EXPECT_TRUE(backtrace.names[0].starts_with(c.entry)) << result.err;
     }
+    EXPECT_EQ(body + 1, backtrace.names.size()) << result.err;
     bool body_has_relative_path = false;
     for (const std::string& line : backtrace.lines) {
         EXPECT_EQ(line.find("omitted"), std::string::npos) << line;
@@ -183,7 +197,20 @@ TEST_P(ShortBacktrace, RunsFromThePanicToTheTestBody) {
     EXPECT_EQ(result.err.find(backtrace_note), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, ShortBacktrace, testing::Values("1", "true", ""));
+const ShortCase failed_check{.probe = QOR_PANIC_PROBE,
+                             .setting = "1",
+                             .scenario = "check",
+                             .message = "check `1 + 1 == 3` failed\n  left: 2\n right: 3",
+                             .body = "(anonymous namespace)::probe_check_body",
+                             .entry = "qor::detail::fail_comparison"};
+
+// The optimised probe shows that the markers survive inlining and folding.
+INSTANTIATE_TEST_SUITE_P(Settings, ShortBacktrace,
+                         testing::Values(ShortCase{QOR_PANIC_PROBE, "1"},
+                                         ShortCase{QOR_PANIC_PROBE, "true"},
+                                         ShortCase{QOR_PANIC_PROBE, ""}, failed_check,
+                                         ShortCase{QOR_PANIC_PROBE_OPTIMIZED, "1"},
+                                         ShortCase{QOR_PANIC_PROBE_OPTIMIZED, ""}));
 
 TEST(ShortBacktraceOmissions, CountFramesHiddenBetweenShownOnes) {
     const ProcessResult result = run_probe("hidden-middle", "1");
@@ -216,7 +243,8 @@ TEST(FullBacktrace, ShowsEveryFrameWithItsAddressAndNoNote) {
     EXPECT_NE(index_of(backtrace.names, "qor::catch_panic(std::function<void ()> const&)"),
               backtrace.names.size());
     // Full mode shows the debug information's path unchanged: absolute.
-    EXPECT_NE(result.err.find("                               at " QOR_SOURCE_DIR "/" + probe_source + ":"),
+    EXPECT_NE(result.err.find("                               at " QOR_SOURCE_DIR "/" +
+                              probe_source + ":"),
               std::string::npos);
     EXPECT_EQ(result.err.find("note:"), std::string::npos);
 }

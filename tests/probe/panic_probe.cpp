@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/fd_output.hpp"
+#include "qor/check.hpp"
 #include "qor/panic.hpp"
 #include "qor/run_suite.hpp"
 #include "run/backtrace_markers.hpp"
@@ -53,6 +54,10 @@ void probe_multiline_body() {
 
 void probe_long_message_body() {
     QOR_PANIC("{}", std::string(600, 'x'));
+}
+
+void probe_check_body() {
+    QOR_CHECK_EQ(1 + 1, 3);
 }
 
 void probe_value_body() {
@@ -145,6 +150,8 @@ void run_scenario(std::string_view scenario) {
         run_on_harness_thread("probe_worker", probe_multiline_body);
     } else if (scenario == "long") {
         run_on_harness_thread("probe_worker", probe_long_message_body);
+    } else if (scenario == "check") {
+        run_on_harness_thread("probe_worker", probe_check_body);
     } else if (scenario == "value") {
         run_on_harness_thread("probe_worker", probe_value_body);
     } else if (scenario == "std-exception") {

@@ -8,6 +8,7 @@
 // std::exception, so `catch (const std::exception&)` in test code cannot swallow it.
 #pragma once
 
+#include <cstdlib>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -15,23 +16,50 @@
 
 #include <fmt/format.h>
 
+namespace qor {
+
+//! Calls `call(context)`. A short backtrace leaves out every frame inside this
+//! call: the panic machinery is entered through it, so that a short backtrace
+//! starts at the code that panicked.
+void qor_end_short_backtrace(void (*call)(void* context), void* context);
+
+//! Calls `function()` through the end-of-hiding marker. This overload carries
+//! the marker's name, so its own frame (and the thunk inside) counts as the marker.
+template <typename Function>
+void qor_end_short_backtrace(Function& function) {
+    qor_end_short_backtrace([](void* context) { (*static_cast<Function*>(context))(); },
+                            const_cast<void*>(static_cast<const void*>(&function)));
+}
+
+}  // namespace qor
+
 namespace qor::detail {
 
-[[noreturn]] void panic_with_fixed_text(std::string_view text, const std::source_location& location);
+// The panic machinery's own entries: called only inside qor_end_short_backtrace.
+[[noreturn]] void panic_with_fixed_text(std::string_view text,
+                                        const std::source_location& location);
 [[noreturn]] void panic_with_owned_text(std::string text, const std::source_location& location);
-[[noreturn]] void panic_with_other_type(const std::type_info& type, const std::source_location& location);
+[[noreturn]] void panic_with_other_type(const std::type_info& type,
+                                        const std::source_location& location);
 
 //! A message without arguments and without braces is a fixed text; anything
 //! else is formatted into an owned text.
 template <typename... Args>
 [[noreturn]] void panic_at(const std::source_location& location, fmt::format_string<Args...> format,
                            Args&&... args) {
-    const fmt::string_view view = format;
-    const std::string_view text(view.data(), view.size());
-    if constexpr (sizeof...(Args) == 0) {
-        if (text.find_first_of("{}") == std::string_view::npos) panic_with_fixed_text(text, location);
-    }
-    panic_with_owned_text(fmt::format(format, std::forward<Args>(args)...), location);
+    auto raise = [&] {
+        const fmt::string_view view = format;
+        const std::string_view text(view.data(), view.size());
+        if constexpr (sizeof...(Args) == 0) {
+            if (text.find_first_of("{}") == std::string_view::npos)
+                panic_with_fixed_text(text, location);
+        }
+        panic_with_owned_text(fmt::format(format, std::forward<Args>(args)...), location);
+    };
+    // Entered here, in the code that panicked, so that nothing of the machinery
+    // lies outside the marker but this function (inlined when optimised).
+    qor_end_short_backtrace(raise);
+    std::abort();  // not reached: `raise` never returns
 }
 
 }  // namespace qor::detail
@@ -40,9 +68,11 @@ namespace qor {
 
 //! Panics with a payload that is not text: reports show a placeholder message.
 template <typename T>
-[[noreturn]] void panic_with_value(const T& /*value*/,
-                                   const std::source_location& location = std::source_location::current()) {
-    detail::panic_with_other_type(typeid(T), location);
+[[noreturn]] void panic_with_value(
+    const T& /*value*/, const std::source_location& location = std::source_location::current()) {
+    auto raise = [&location] { detail::panic_with_other_type(typeid(T), location); };
+    qor_end_short_backtrace(raise);
+    std::abort();  // not reached: `raise` never returns
 }
 
 }  // namespace qor
