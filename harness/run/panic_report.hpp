@@ -29,7 +29,7 @@ struct PanicRecord {
 };
 
 //! The message a report shows for a payload that is not text.
-inline constexpr std::string_view non_text_payload_message = "Box<dyn Any>";
+inline constexpr std::string_view non_text_payload_message = "<non-text panic payload>";
 
 //! The standard report: "\nthread '{name}' ({tid}) panicked at
 //! {file}:{line}:{column}:\n{message}\n", then a backtrace or (once per process) a note telling how

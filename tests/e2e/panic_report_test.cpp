@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"main", "main", &probe_source, "probe failed with code 7", 101},
         ReportCase{"multiline", "probe_worker", &probe_source, "first line\nsecond line", 0},
         ReportCase{"long", "probe_worker", &probe_source, std::string(600, 'x'), 0},
-        ReportCase{"value", "probe_worker", &probe_source, "Box<dyn Any>", 0},
+        ReportCase{"value", "probe_worker", &probe_source, "<non-text panic payload>", 0},
         ReportCase{"std-exception", "probe_worker", &panic_source, "runner vanished", 0},
         ReportCase{"int-exception", "probe_worker", &panic_source,
                    "uncaught exception of type `int`", 0}),
