@@ -22,12 +22,21 @@ bool allowed_in_xml(char32_t code_point) {
     return code_point != 0xfffe && code_point != 0xffff;
 }
 
+// Builds the result in one pass: replacing in place would move the rest of
+// the text at every match, quadratic for long output with many lines.
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    std::size_t position = 0;
-    while ((position = text.find(from, position)) != std::string::npos) {
-        text.replace(position, from.size(), to);
-        position += to.size();
+    std::string replaced;
+    std::size_t done = 0;
+    for (std::size_t position = 0; (position = text.find(from, done)) != std::string::npos;
+         done = position + from.size()) {
+        if (replaced.empty())
+            replaced.reserve(text.size() + text.size() / 8);
+        replaced.append(text, done, position - done).append(to);
     }
+    if (done == 0)
+        return;
+    replaced.append(text, done, std::string::npos);
+    text = std::move(replaced);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "run/capture.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <new>
 #include <utility>
 
 namespace qor {
@@ -18,13 +22,61 @@ thread_local SharedCapture installed_capture;
 // page and later growth at least doubles the buffer.
 constexpr std::size_t initial_capacity = 4096;
 
+// Large output is what makes capture slow: every regrowth copies everything
+// so far, and every fresh 4 KiB page costs a fault when first written. So a
+// buffer past `large_capacity` grows eightfold (untouched capacity costs only
+// address space), and its storage is offered huge pages, one fault per 2 MiB.
+constexpr std::size_t large_capacity = std::size_t{2} << 20;
+constexpr std::size_t large_growth = 8;
+constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+
+std::size_t doubled_capacity(std::size_t capacity, std::size_t needed) {
+    return std::max({needed, 2 * capacity, initial_capacity});
+}
+
+std::size_t grown_capacity(std::size_t capacity, std::size_t needed) {
+    if (capacity < large_capacity)
+        return doubled_capacity(capacity, needed);
+    const std::size_t limit = std::string().max_size() / large_growth;
+    return std::max(needed, capacity <= limit ? large_growth * capacity : needed);
+}
+
+// Asks for huge pages on the whole 2 MiB blocks of [data, data + size). Only
+// advice: where the kernel declines (no transparent huge pages, or too little
+// memory), the buffer works the same with small pages, so a refusal is not an error.
+void advise_huge_pages(char* data, std::size_t size) {
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
+    const std::uintptr_t last = (start + size) & ~(huge_page - 1);
+    if (first < last) {
+        (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+}
+
 }  // namespace
 
 void CaptureBuffer::append(std::string_view bytes) {
     const std::lock_guard lock(mutex_);
     const std::size_t needed = bytes_.size() + bytes.size();
     if (needed > bytes_.capacity()) {
-        bytes_.reserve(std::max({needed, 2 * bytes_.capacity(), initial_capacity}));
+        const std::size_t capacity = grown_capacity(bytes_.capacity(), needed);
+        if (capacity < large_capacity) {
+            bytes_.reserve(capacity);
+        } else {
+            // The new storage is advised before the old bytes are copied in,
+            // so even those land on huge pages.
+            std::string grown;
+            try {
+                grown.reserve(capacity);
+            } catch (const std::bad_alloc&) {
+                // A system that will not promise that much address space
+                // (strict overcommit) still gets the buffer grown by doubling.
+                grown.reserve(doubled_capacity(bytes_.capacity(), needed));
+            }
+            advise_huge_pages(grown.data(), grown.capacity());
+            grown.append(bytes_);
+            bytes_ = std::move(grown);
+        }
     }
     bytes_.append(bytes);
 }

@@ -135,6 +135,19 @@ TEST(CaptureBuffer, TakingTheContentsStartsOverEmpty) {
     EXPECT_EQ(buffer.take_contents(), "three");
 }
 
+TEST(CaptureBuffer, KeepsEveryByteWhileGrowingPastSeveralMegabytes) {
+    // Large buffers regrow into new storage in big steps; each step must carry
+    // over everything appended before it, in order.
+    qor::CaptureBuffer buffer;
+    std::string expected;
+    for (int piece = 0; piece < 300; ++piece) {
+        const std::string text(64 * 1024 + 7, static_cast<char>('a' + piece % 26));
+        buffer.append(text);
+        expected += text;
+    }
+    EXPECT_EQ(buffer.take_contents(), expected);
+}
+
 TEST(CaptureBuffer, KeepsEveryAppendOfManyThreads) {
     const auto buffer = std::make_shared<qor::CaptureBuffer>();
     std::vector<std::thread> writers;

@@ -1,0 +1,87 @@
+// Capture of large output: one test writing 64 MiB through std::cout in
+// 64 KiB pieces, and 1,000 tests writing 64 KiB each, run by the run loop
+// with capture on. The candidate is the time the bodies spend writing; the
+// floor is memcpy of the same pieces into memory touched beforehand.
+// Prints "result <workload> <candidate seconds> <floor seconds>".
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "generated_table.hpp"
+#include "run/print_capture.hpp"
+#include "run/run_loop.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t piece_size = 64 * 1024;
+constexpr std::size_t big_bytes = std::size_t{64} << 20;
+constexpr std::size_t small_tests = 1'000;
+
+// Filled by the test bodies, read after the run: the bodies are plain
+// functions, so their measurements can only leave through process-wide state.
+std::atomic<long> body_nanoseconds{0};
+std::atomic<std::size_t> captured_bytes{0};
+const std::string piece(piece_size, 'x');
+
+void write_pieces(std::size_t total) {
+    const Clock::time_point start = Clock::now();
+    for (std::size_t written = 0; written < total; written += piece_size) {
+        std::cout.write(piece.data(), static_cast<std::streamsize>(piece_size));
+    }
+    body_nanoseconds += std::chrono::nanoseconds(Clock::now() - start).count();
+}
+
+void write_big() {
+    write_pieces(big_bytes);
+}
+void write_small() {
+    write_pieces(piece_size);
+}
+
+double run_tests(const std::vector<qor::TestCase>& tests, std::size_t expected_bytes) {
+    qor::RunConfig config;
+    config.thread_count = 1;
+    body_nanoseconds = 0;
+    captured_bytes = 0;
+    const qor::IoStatus status = qor::run_loop(config, tests, [](qor::RunEvent event) {
+        if (const auto* result = std::get_if<qor::RunEvent::Result>(&event.value))
+            captured_bytes += result->completion.output.size();
+        return qor::IoStatus{};
+    });
+    if (!status || captured_bytes != expected_bytes) {
+        std::fprintf(stderr, "captured %zu of %zu bytes\n", captured_bytes.load(), expected_bytes);
+        return -1;
+    }
+    return static_cast<double>(body_nanoseconds.load()) / 1e9;
+}
+
+double memcpy_floor(std::size_t total) {
+    std::vector<char> target(total);
+    std::memset(target.data(), 1, total);
+    const Clock::time_point start = Clock::now();
+    for (std::size_t at = 0; at < total; at += piece_size) {
+        std::memcpy(target.data() + at, piece.data(), piece_size);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // Keeps the copies from being optimised away.
+    return target[total / 2] == 'x' ? seconds : -1;
+}
+
+}  // namespace
+
+int main() {
+    qor::install_capturing_streams();
+    const auto big = qor_bench::generated_table("capture_big_", 1, write_big);
+    const auto small = qor_bench::generated_table("capture_small_", small_tests, write_small);
+    std::printf("result P5_capture_1x64MiB %.9f %.9f\n", run_tests(big, big_bytes),
+                memcpy_floor(big_bytes));
+    std::printf("result P5_capture_1000x64KiB %.9f %.9f\n",
+                run_tests(small, small_tests * piece_size), memcpy_floor(small_tests * piece_size));
+    return 0;
+}

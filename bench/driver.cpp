@@ -1,0 +1,201 @@
+// Runs each workload against its floor or peer several times and prints one
+// table of ratios (candidate time / floor time): min, median and max over the
+// rounds, with the median absolute times beside them.
+//
+//   bench_driver <directory of the release executables> [rounds]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Sample {
+    double candidate;
+    double floor;
+};
+
+struct Workload {
+    std::string name;
+    std::string target;
+    std::vector<Sample> samples;
+};
+
+// Runs `argv` with standard output on a pipe that is read to the end;
+// returns the wall time from start to exit and what it printed.
+std::optional<std::pair<double, std::string>> run_program(const std::vector<std::string>& argv) {
+    int pipe_ends[2];
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+        std::perror("pipe2");
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+    std::vector<char*> args;
+    std::vector<std::string> copies = argv;
+    for (std::string& arg : copies)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
+
+    const Clock::time_point start = Clock::now();
+    pid_t child = 0;
+    const int error = ::posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    (void)::close(pipe_ends[1]);
+    if (error != 0) {
+        std::fprintf(stderr, "cannot start %s: %s\n", args[0], std::strerror(error));
+        (void)::close(pipe_ends[0]);
+        return std::nullopt;
+    }
+    std::string output;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(pipe_ends[0], buffer, sizeof buffer);
+        if (got > 0) {
+            output.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            if (got < 0)
+                std::perror("read");
+            break;
+        }
+    }
+    (void)::close(pipe_ends[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) == -1) {
+        if (errno != EINTR) {
+            std::perror("waitpid");
+            return std::nullopt;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s ended with status %d\n", args[0], status);
+        return std::nullopt;
+    }
+    return std::pair{seconds, std::move(output)};
+}
+
+// Total wall time of `repeats` runs.
+std::optional<double> time_program(const std::vector<std::string>& argv, int repeats) {
+    double total = 0;
+    for (int i = 0; i < repeats; ++i) {
+        const auto run = run_program(argv);
+        if (!run)
+            return std::nullopt;
+        total += run->first;
+    }
+    return total;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void print_table(const std::vector<Workload>& workloads, int rounds) {
+    std::printf("\n%d rounds; ratio = candidate time / floor or peer time\n\n", rounds);
+    std::printf("| %-26s | %-6s | %6s | %6s | %6s | %12s | %12s |\n", "workload", "target", "min",
+                "median", "max", "candidate", "floor/peer");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(28, '-').c_str(),
+                std::string(8, '-').c_str(), std::string(8, '-').c_str(),
+                std::string(8, '-').c_str(), std::string(8, '-').c_str(),
+                std::string(14, '-').c_str(), std::string(14, '-').c_str());
+    for (const Workload& workload : workloads) {
+        std::vector<double> ratios, candidates, floors;
+        for (const Sample& sample : workload.samples) {
+            ratios.push_back(sample.candidate / sample.floor);
+            candidates.push_back(sample.candidate);
+            floors.push_back(sample.floor);
+        }
+        if (ratios.empty())
+            continue;
+        std::printf("| %-26s | %-6s | %6.2f | %6.2f | %6.2f | %10.2fms | %10.2fms |\n",
+                    workload.name.c_str(), workload.target.c_str(),
+                    *std::min_element(ratios.begin(), ratios.end()), median(ratios),
+                    *std::max_element(ratios.begin(), ratios.end()), 1e3 * median(candidates),
+                    1e3 * median(floors));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_driver <release directory> [rounds]\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const auto exe = [&](const char* name) { return dir + "/" + name; };
+
+    std::vector<Workload> workloads = {
+        {"P1 start-up (x20)", "<=1.2", {}},
+        {"P2 per-test, 1 thread", "<=1.5", {}},
+        {"P2 per-test, 2 threads", "<=1.5", {}},
+        {"P3 2000x1ms vs gtest", "<=0.55", {}},
+    };
+    std::map<std::string, Workload> reported;
+    const std::map<std::string, std::string> reported_targets = {{"P4_launch_8MiB", "<=1.1"},
+                                                                 {"P4_launch_512MiB", "<=1.1"},
+                                                                 {"P5_capture_1x64MiB", "<=4"},
+                                                                 {"P5_capture_1000x64KiB", "<=4"}};
+
+    for (int round = 0; round < rounds; ++round) {
+        std::fprintf(stderr, "round %d of %d\n", round + 1, rounds);
+        const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> pairs = {
+            {{exe("hardware_e2e")}, {exe("bench_hello")}},
+            {{exe("bench_trivial_suite"), "--test-threads", "1"}, {exe("bench_thread_floor"), "1"}},
+            {{exe("bench_trivial_suite"), "--test-threads", "2"}, {exe("bench_thread_floor"), "2"}},
+            {{exe("bench_cpu_suite"), "--test-threads", "2"}, {exe("bench_gtest_cpu_suite")}},
+        };
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const int repeats = i == 0 ? 20 : 1;
+            const auto candidate = time_program(pairs[i].first, repeats);
+            const auto floor = time_program(pairs[i].second, repeats);
+            if (!candidate || !floor)
+                return 1;
+            workloads[i].samples.push_back({*candidate, *floor});
+        }
+        for (const char* program : {"bench_launch", "bench_capture"}) {
+            const auto run = run_program({exe(program)});
+            if (!run)
+                return 1;
+            std::istringstream lines(run->second);
+            std::string line;
+            while (std::getline(lines, line)) {
+                std::istringstream fields(line);
+                std::string tag, name;
+                Sample sample{};
+                if (fields >> tag >> name >> sample.candidate >> sample.floor && tag == "result") {
+                    Workload& workload = reported[name];
+                    workload.name = name;
+                    workload.target = reported_targets.count(name) ? reported_targets.at(name) : "";
+                    workload.samples.push_back(sample);
+                }
+            }
+        }
+    }
+    for (auto& [name, workload] : reported)
+        workloads.push_back(workload);
+    print_table(workloads, rounds);
+    return 0;
+}

@@ -1,0 +1,10 @@
+#!/bin/sh
+# Builds the Release preset, prints the table of workload ratios, then the
+# micro-benchmarks. Usage: bench/run.sh [rounds]   (default 5)
+set -eu
+cd "$(dirname "$0")/.."
+cmake --preset release >/dev/null
+cmake --build --preset release -j2
+target/release/bench_driver "$PWD/target/release" "${1:-5}"
+echo
+target/release/bench_micro --benchmark_min_time=0.2
