@@ -156,7 +156,7 @@ TEST_F(HungRunner, OtherTestsAreReportedWhileItRuns) {
 
 TEST(FaultTestBody, StackOverflowReportsTheThreadAndAborts) {
 #ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer reports the overflow with its own handler first";
+    GTEST_SKIP() << "AddressSanitizer ends a stack overflow with its own fault handling";
 #endif
     const ProcessResult result = run_fixture("fault_overflows_its_stack");
     EXPECT_EQ(result.signal, SIGABRT);
