@@ -40,7 +40,10 @@ std::string quoted_text(std::string_view text) {
             case '\0': out += "\\0"; return;
             default: break;
         }
-        if (is_printable(c)) {
+        if (c == replacement_character) {
+            // An ill-formed subpart arrives as its raw bytes: write the character instead.
+            out += "\xef\xbf\xbd";
+        } else if (is_printable(c)) {
             out += bytes;
         } else {
             out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));

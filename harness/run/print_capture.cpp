@@ -57,19 +57,22 @@ IoStatus deliver_print(PrintStream stream, std::string_view text) {
 }
 
 void install_capturing_streams() {
-    // The standard streams are process-wide, so their buffers are too; they
-    // live until the process ends because the streams keep using them.
-    static CapturingStreamBuffer output_buffer(PrintStream::output);
-    static CapturingStreamBuffer error_buffer(PrintStream::error);
+    // The standard streams are process-wide, so their buffers are too. They
+    // are never destroyed: the streams are flushed after static objects are
+    // destroyed at exit, and must still find their buffers then.
+    static CapturingStreamBuffer* const output_buffer =
+        new CapturingStreamBuffer(PrintStream::output);
+    static CapturingStreamBuffer* const error_buffer =
+        new CapturingStreamBuffer(PrintStream::error);
     static std::once_flag installed;
     std::call_once(installed, [] {
         // Text already held by the streams' old buffers goes out first.
         std::cout.flush();
         std::cerr.flush();
         std::clog.flush();
-        std::cout.rdbuf(&output_buffer);
-        std::cerr.rdbuf(&error_buffer);
-        std::clog.rdbuf(&error_buffer);
+        std::cout.rdbuf(output_buffer);
+        std::cerr.rdbuf(error_buffer);
+        std::clog.rdbuf(error_buffer);
     });
 }
 

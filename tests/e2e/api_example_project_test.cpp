@@ -45,7 +45,11 @@ TEST(ExampleProject, BuildsAgainstTheInstalledHarnessAndRunsEachTestThroughCTest
     const auto configured = run_process(
         QOR_CMAKE_COMMAND, {"-S", std::string(QOR_SOURCE_DIR) + "/examples/tile_checks", "-B",
                             build, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix,
-                            "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wpedantic -Wconversion -Werror"});
+                            // The installed harness carries this build's instrumentation
+                            // (sanitizers), which the project must link against too.
+                            "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wpedantic -Wconversion -Werror " +
+                                std::string(QOR_BUILD_CXX_FLAGS),
+                            "-DCMAKE_EXE_LINKER_FLAGS=" + std::string(QOR_BUILD_LINKER_FLAGS)});
     ASSERT_EQ(configured.exit_code, 0) << shown(configured);
     const auto built = run_process(QOR_CMAKE_COMMAND, {"--build", build});
     ASSERT_EQ(built.exit_code, 0) << shown(built);

@@ -4,6 +4,7 @@
 
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -273,6 +274,10 @@ struct AbortCase {
 class ProcessEndingPanic : public testing::TestWithParam<AbortCase> {};
 
 TEST_P(ProcessEndingPanic, WritesItsLinesAndAborts) {
+#ifdef __SANITIZE_ADDRESS__
+    if (std::string_view(GetParam().scenario) == "overflow")
+        GTEST_SKIP() << "AddressSanitizer ends a stack overflow with its own fault handling";
+#endif
     const ProcessResult result = run_probe(GetParam().scenario);
     EXPECT_EQ(result.signal, SIGABRT);
     EXPECT_EQ(result.out, GetParam().out);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,28 +26,36 @@ std::vector<std::string> child_environment(const ProcessOptions& options) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text(*entry);
         const std::string name = text.substr(0, text.find('='));
-        if (options.environment.count(name) == 0) entries.push_back(text);
+        if (options.environment.count(name) == 0)
+            entries.push_back(text);
     }
     for (const auto& [name, value] : options.environment) {
-        if (value) entries.push_back(name + "=" + *value);
+        if (value)
+            entries.push_back(name + "=" + *value);
     }
     return entries;
 }
 
-void drain(std::array<int, 2> fds, std::string& out, std::string& err) {
+// Reads both pipes to their end; `stop` is called after each read of standard output.
+void drain(std::array<int, 2> fds, std::string& out, std::string& err,
+           const std::function<void(const std::string&)>& stop) {
     std::array<pollfd, 2> polled = {pollfd{fds[0], POLLIN, 0}, pollfd{fds[1], POLLIN, 0}};
     int open_count = 2;
     std::array<char, 65536> buffer{};
     while (open_count > 0) {
         if (::poll(polled.data(), polled.size(), -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             throw std::runtime_error("poll failed");
         }
         for (std::size_t i = 0; i < polled.size(); ++i) {
-            if (polled[i].fd < 0 || polled[i].revents == 0) continue;
+            if (polled[i].fd < 0 || polled[i].revents == 0)
+                continue;
             const ssize_t got = ::read(polled[i].fd, buffer.data(), buffer.size());
             if (got > 0) {
                 (i == 0 ? out : err).append(buffer.data(), static_cast<std::size_t>(got));
+                if (i == 0)
+                    stop(out);
             } else if (got == 0 || errno != EINTR) {
                 ::close(polled[i].fd);
                 polled[i].fd = -1;
@@ -70,7 +79,8 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    for (const int fd : options.closed_descriptors) posix_spawn_file_actions_addclose(&actions, fd);
+    for (const int fd : options.closed_descriptors)
+        posix_spawn_file_actions_addclose(&actions, fd);
     if (!options.working_directory.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, options.working_directory.c_str());
     }
@@ -78,16 +88,26 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
     std::vector<std::string> argv_text = {path};
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (std::string& arg : argv_text) argv.push_back(arg.data());
+    for (std::string& arg : argv_text)
+        argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::vector<std::string> env_text = child_environment(options);
     std::vector<char*> envp;
-    for (std::string& entry : env_text) envp.push_back(entry.data());
+    for (std::string& entry : env_text)
+        envp.push_back(entry.data());
     envp.push_back(nullptr);
 
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (options.stop_when) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    }
     pid_t child = 0;
-    const int error = ::posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int error =
+        ::posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
     if (error != 0) {
@@ -96,19 +116,32 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
         throw std::runtime_error("cannot start " + path + ": " + std::strerror(error));
     }
     ProcessResult result;
-    drain({out_pipe[0], err_pipe[0]}, result.out, result.err);
+    bool stopped = false;
+    drain({out_pipe[0], err_pipe[0]}, result.out, result.err, [&](const std::string& out) {
+        if (stopped || !options.stop_when || !options.stop_when(out))
+            return;
+        // ESRCH: the group has ended by itself meanwhile.
+        if (::kill(-child, SIGKILL) != 0 && errno != ESRCH) {
+            throw std::runtime_error("cannot end the process group");
+        }
+        stopped = true;
+    });
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) throw std::runtime_error("waitpid failed");
+        if (errno != EINTR)
+            throw std::runtime_error("waitpid failed");
     }
-    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    if (WIFEXITED(status))
+        result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
     return result;
 }
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "qor-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
 

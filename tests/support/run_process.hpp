@@ -1,6 +1,7 @@
 // Running an executable from a test and collecting what it wrote.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,8 +10,8 @@
 namespace qor_test {
 
 struct ProcessResult {
-    std::string out;  //!< everything written to standard output
-    std::string err;  //!< everything written to standard error
+    std::string out;     //!< everything written to standard output
+    std::string err;     //!< everything written to standard error
     int exit_code = -1;  //!< exit code when it exited normally, else -1
     int signal = 0;      //!< terminating signal, else 0
 };
@@ -22,6 +23,10 @@ struct ProcessOptions {
     std::string working_directory;
     //! Standard descriptors (0, 1, 2) the child starts with closed.
     std::vector<int> closed_descriptors;
+    //! When set, the child leads a process group of its own, and as soon as the
+    //! standard output read so far satisfies this, the whole group is killed
+    //! (SIGKILL): for programs that would otherwise never end.
+    std::function<bool(const std::string&)> stop_when;
 };
 
 //! Runs `path` with `arguments` (argv[0] is `path`), standard input from /dev/null,
@@ -31,7 +36,7 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
 
 //! A fresh empty directory under the system's temporary directory, removed on destruction.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -39,7 +44,7 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
