@@ -127,6 +127,9 @@ TEST(PanicInDestructorWhileUnwinding, AbortsAfterBothReports) {
 }
 
 TEST(StackOverflowInATest, AbortsWithoutAResult) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer ends a stack overflow with its own fault handling";
+#endif
     const ProcessResult result = run_fixture({"--ignored", "--exact", "panic_stack_overflow"});
     EXPECT_EQ(result.signal, SIGABRT);
     EXPECT_EQ(result.out, "\nrunning 1 test\ntest panic_stack_overflow ... ");
