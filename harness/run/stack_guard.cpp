@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "run/alternate_stack_pool.hpp"
 #include "run/panic.hpp"
 #include "run/thread_identity.hpp"
 
@@ -155,12 +156,35 @@ void record_guard_range(OverflowRecord& record) {
     }
 }
 
-bool has_alternate_stack() {
-    stack_t current{};
-    if (::sigaltstack(nullptr, &current) != 0) {
-        fail("failed to read the alternative stack: ", errno);
+std::size_t mapping_size() {
+    const std::size_t page = page_size();
+    return page + (alternate_stack_size + page - 1) / page * page;
+}
+
+// A fresh mapping for an alternate stack, guard page included.
+void* map_alternate_stack() {
+    void* mapping =
+        ::mmap(nullptr, mapping_size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+        fail("failed to allocate an alternative stack: ", errno);
+    // The lowest page stays inaccessible, so an overflow of the alternate
+    // stack itself faults instead of corrupting memory below it.
+    if (::mprotect(mapping, page_size(), PROT_NONE) != 0) {
+        const int error = errno;
+        if (::munmap(mapping, mapping_size()) != 0)
+            fail_teardown("failed to release the alternative stack");
+        fail("failed to set up alternative stack guard page: ", error);
     }
-    return (current.ss_flags & SS_DISABLE) == 0;
+    return mapping;
+}
+
+// Hands a mapping that is no thread's alternate stack to a later thread, or
+// releases it when enough are kept.
+void release_alternate_stack(void* mapping) {
+    if (keep_spare_alternate_stack(mapping))
+        return;
+    if (::munmap(mapping, mapping_size()) != 0)
+        fail_teardown("failed to release the alternative stack");
 }
 
 }  // namespace
@@ -170,28 +194,31 @@ ThreadStackGuard::ThreadStackGuard() {
         install_fault_handler(SIGSEGV);
         install_fault_handler(SIGBUS);
     });
-    if (has_alternate_stack())
-        return;
 
-    const std::size_t page = page_size();
-    const std::size_t stack_size = (alternate_stack_size + page - 1) / page * page;
-    mapping_size_ = page + stack_size;
-    void* mapping =
-        ::mmap(nullptr, mapping_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED)
-        fail("failed to allocate an alternative stack: ", errno);
-    mapping_ = mapping;
-    // The lowest page stays inaccessible, so an overflow of the alternate
-    // stack itself faults instead of corrupting memory below it.
-    if (::mprotect(mapping_, page, PROT_NONE) != 0) {
-        fail("failed to set up alternative stack guard page: ", errno);
-    }
+    void* mapping = take_spare_alternate_stack();
+    if (mapping == nullptr)
+        mapping = map_alternate_stack();
     stack_t alternate{};
-    alternate.ss_sp = static_cast<char*>(mapping_) + page;
-    alternate.ss_size = stack_size;
-    if (::sigaltstack(&alternate, nullptr) != 0) {
-        fail("failed to allocate an alternative stack: ", errno);
+    alternate.ss_sp = static_cast<char*>(mapping) + page_size();
+    alternate.ss_size = mapping_size() - page_size();
+    // Installed and the previous setting read in one call: a new thread has
+    // none, and one that had its own gets it back.
+    stack_t previous{};
+    if (::sigaltstack(&alternate, &previous) != 0) {
+        const int error = errno;
+        release_alternate_stack(mapping);
+        // Refused only while running on an alternate stack, which is one already.
+        if (error == EPERM)
+            return;
+        fail("failed to allocate an alternative stack: ", error);
     }
+    if ((previous.ss_flags & SS_DISABLE) == 0) {
+        if (::sigaltstack(&previous, nullptr) != 0)
+            fail("failed to restore the alternative stack: ", errno);
+        release_alternate_stack(mapping);
+        return;
+    }
+    mapping_ = mapping;
 
     OverflowRecord record;
     record_guard_range(record);
@@ -207,8 +234,7 @@ ThreadStackGuard::~ThreadStackGuard() {
     disabled.ss_flags = SS_DISABLE;
     if (::sigaltstack(&disabled, nullptr) != 0)
         fail_teardown("failed to remove the alternative stack");
-    if (::munmap(mapping_, mapping_size_) != 0)
-        fail_teardown("failed to release the alternative stack");
+    release_alternate_stack(mapping_);
 }
 
 }  // namespace qor

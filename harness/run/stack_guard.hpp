@@ -27,7 +27,6 @@ class ThreadStackGuard {
 
   private:
     void* mapping_ = nullptr;  //!< guard page and alternate stack; null when not ours
-    std::size_t mapping_size_ = 0;
 };
 
 }  // namespace qor

@@ -4,11 +4,43 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace qor {
 namespace {
 
 // Per-thread by nature: each thread's own name.
 thread_local std::optional<std::string> recorded_name;
+
+// The ids, each read from the kernel once: a reused id would cost a system
+// call on every report and every thread start. 0 means not read yet. The
+// process id is process-wide and atomic, since any thread may read it first.
+thread_local long cached_thread_id = 0;
+std::atomic<long> cached_process_id{0};
+
+// A forked child is a new process whose one thread has a new id, while it
+// inherits the parent's cached ones: they are forgotten there.
+void forget_ids_in_child() {
+    cached_thread_id = 0;
+    cached_process_id.store(0, std::memory_order_relaxed);
+}
+
+// The ids may be kept only once forgetting them in a child is arranged.
+bool ids_cacheable() {
+    static const bool registered = ::pthread_atfork(nullptr, nullptr, forget_ids_in_child) == 0;
+    return registered;
+}
+
+long process_id() {
+    if (!ids_cacheable())
+        return ::getpid();
+    long id = cached_process_id.load(std::memory_order_relaxed);
+    if (id == 0) {
+        id = ::getpid();
+        cached_process_id.store(id, std::memory_order_relaxed);
+    }
+    return id;
+}
 
 }  // namespace
 
@@ -25,7 +57,7 @@ const std::optional<std::string>& current_thread_name() {
 }
 
 bool is_main_thread() {
-    return current_thread_id() == ::getpid();
+    return current_thread_id() == process_id();
 }
 
 std::string_view thread_display_name() {
@@ -37,7 +69,11 @@ std::string_view thread_display_name() {
 }
 
 long current_thread_id() {
-    return ::syscall(SYS_gettid);
+    if (!ids_cacheable())
+        return ::syscall(SYS_gettid);
+    if (cached_thread_id == 0)
+        cached_thread_id = ::syscall(SYS_gettid);
+    return cached_thread_id;
 }
 
 }  // namespace qor

@@ -299,6 +299,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "thread panicked while processing panic. aborting.\n"},
         AbortCase{"overflow", "",
                   "\nthread 'probe_overflower' (<tid>) has overflowed its stack\n"
+                  "fatal runtime error: stack overflow, aborting\n"},
+        AbortCase{"overflow-reused", "",
+                  "\nthread 'probe_overflower' (<tid>) has overflowed its stack\n"
                   "fatal runtime error: stack overflow, aborting\n"}),
     scenario_name<AbortCase>);
 
