@@ -275,7 +275,7 @@ class ProcessEndingPanic : public testing::TestWithParam<AbortCase> {};
 
 TEST_P(ProcessEndingPanic, WritesItsLinesAndAborts) {
 #ifdef __SANITIZE_ADDRESS__
-    if (std::string_view(GetParam().scenario) == "overflow")
+    if (std::string_view(GetParam().scenario).starts_with("overflow"))
         GTEST_SKIP() << "AddressSanitizer ends a stack overflow with its own fault handling";
 #endif
     const ProcessResult result = run_probe(GetParam().scenario);
