@@ -32,14 +32,16 @@ constexpr std::string_view runner_name = QOR_SIM_RUNNER;
 
 std::optional<std::string_view> variable(const char* name) {
     const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
+    if (value == nullptr)
+        return std::nullopt;
     return std::string_view(value);
 }
 
 [[noreturn]] void bad_value(std::string_view name, std::string_view value) {
-    std::fprintf(stderr, "%.*s: %.*s is not a number: '%.*s'\n", static_cast<int>(runner_name.size()),
-                 runner_name.data(), static_cast<int>(name.size()), name.data(),
-                 static_cast<int>(value.size()), value.data());
+    std::fprintf(stderr, "%.*s: %.*s is not a number: '%.*s'\n",
+                 static_cast<int>(runner_name.size()), runner_name.data(),
+                 static_cast<int>(name.size()), name.data(), static_cast<int>(value.size()),
+                 value.data());
     std::exit(2);
 }
 
@@ -47,13 +49,15 @@ std::optional<std::string_view> variable(const char* name) {
 unsigned long long number(std::string_view name, std::string_view text, int base = 10) {
     unsigned long long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) bad_value(name, text);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        bad_value(name, text);
     return value;
 }
 
 std::optional<unsigned long long> number_setting(const char* name) {
     const auto value = variable(name);
-    if (!value) return std::nullopt;
+    if (!value)
+        return std::nullopt;
     return number(name, *value);
 }
 
@@ -63,33 +67,39 @@ bool is_logged_variable(std::string_view entry) {
 
 void append_log_line(int argc) {
     const auto path = variable("QOR_SIM_LOG");
-    if (!path) return;
+    if (!path)
+        return;
     struct sigaction current {};
     sigaction(SIGPIPE, nullptr, &current);
     std::string line = std::string(runner_name) + " argc=" + std::to_string(argc) +
                        " sigpipe=" + (current.sa_handler == SIG_IGN ? "ignored" : "default");
     std::vector<std::string> seen;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (is_logged_variable(*entry)) seen.emplace_back(*entry);
+        if (is_logged_variable(*entry))
+            seen.emplace_back(*entry);
     }
     std::sort(seen.begin(), seen.end());
-    for (const std::string& entry : seen) line += " " + entry;
+    for (const std::string& entry : seen)
+        line += " " + entry;
     line += "\n";
     std::FILE* log = std::fopen(std::string(*path).c_str(), "a");
     if (log == nullptr || std::fputs(line.c_str(), log) < 0 || std::fclose(log) != 0) {
-        std::fprintf(stderr, "%s: cannot append to %s: %s\n", QOR_SIM_RUNNER, std::string(*path).c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot append to %s: %s\n", QOR_SIM_RUNNER,
+                     std::string(*path).c_str(), std::strerror(errno));
         std::exit(2);
     }
 }
 
 // What the real runner would do with its settings, in one line.
 std::string describe_work() {
-    if (runner_name == "qor-hardware-e2e") return "ran the single-threaded compute exchange graph";
+    if (runner_name == "qor-hardware-e2e")
+        return "ran the single-threaded compute exchange graph";
     if (runner_name == "qor-randomized-e2e") {
         const auto seed = variable("QOR_RANDOM_SEED");
-        if (!seed) return "ran a randomized exchange graph from the default seed";
-        if (!seed->starts_with("0x")) bad_value("QOR_RANDOM_SEED", *seed);
+        if (!seed)
+            return "ran a randomized exchange graph from the default seed";
+        if (!seed->starts_with("0x"))
+            bad_value("QOR_RANDOM_SEED", *seed);
         number("QOR_RANDOM_SEED", seed->substr(2), 16);
         return "ran the randomized exchange graph of seed " + std::string(*seed);
     }
@@ -98,7 +108,8 @@ std::string describe_work() {
     const auto tile = number_setting("QOR_HOST_TEST_TILE");
     const auto remote_d2h = number_setting("QOR_HOST_TEST_REMOTE_D2H");
     const std::string size = bytes ? std::to_string(*bytes) + " bytes" : "the default size";
-    if (exchange == 1ULL) return "ran the multi-epoch host exchange of " + size;
+    if (exchange == 1ULL)
+        return "ran the multi-epoch host exchange of " + size;
     if (tile) {
         const std::string direction = remote_d2h == 1ULL ? "D2H" : "H2D and D2H";
         return "moved " + size + " " + direction + " through remote tile " + std::to_string(*tile);
@@ -109,12 +120,15 @@ std::string describe_work() {
 bool seed_fails() {
     const auto seeds = variable("QOR_SIM_FAIL_SEEDS");
     const auto seed = variable("QOR_RANDOM_SEED");
-    if (!seeds || !seed || runner_name != "qor-randomized-e2e") return false;
+    if (!seeds || !seed || runner_name != "qor-randomized-e2e")
+        return false;
     std::string_view rest = *seeds;
     while (true) {
         const std::size_t comma = rest.find(',');
-        if (rest.substr(0, comma) == *seed) return true;
-        if (comma == std::string_view::npos) return false;
+        if (rest.substr(0, comma) == *seed)
+            return true;
+        if (comma == std::string_view::npos)
+            return false;
         rest.remove_prefix(comma + 1);
     }
 }
@@ -136,7 +150,9 @@ int main(int argc, char** /*argv*/) {
         std::fprintf(stderr, "%s: signal %llu did not end the runner\n", QOR_SIM_RUNNER, *signal);
         return 2;
     }
-    if (seed_fails()) return 1;
-    if (const auto code = number_setting("QOR_SIM_EXIT")) return static_cast<int>(*code);
+    if (seed_fails())
+        return 1;
+    if (const auto code = number_setting("QOR_SIM_EXIT"))
+        return static_cast<int>(*code);
     return 0;
 }

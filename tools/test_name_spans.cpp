@@ -24,7 +24,8 @@ bool find_definition(const std::vector<std::string>& lines, const std::string& n
     const std::string marker = "void " + name + "(";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::size_t at = lines[i].find(marker);
-        if (at == std::string::npos) continue;
+        if (at == std::string::npos)
+            continue;
         span.line = i + 1;
         span.start_col = at + 5 + 1;
         span.end_col = span.start_col + name.size();
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<std::string> lines;
-    for (std::string line; std::getline(source, line);) lines.push_back(line);
+    for (std::string line; std::getline(source, line);)
+        lines.push_back(line);
 
     std::ostringstream header;
     header << "// Generated from " << argv[1] << " by test_name_spans; do not edit.\n"
@@ -55,7 +57,8 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         Span span;
         if (!find_definition(lines, argv[i], span)) {
-            std::cerr << "test_name_spans: no definition of " << argv[i] << " in " << argv[1] << "\n";
+            std::cerr << "test_name_spans: no definition of " << argv[i] << " in " << argv[1]
+                      << "\n";
             return 1;
         }
         header << "inline constexpr Span " << argv[i] << "{" << span.line << ", " << span.start_col

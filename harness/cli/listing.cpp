@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/log_file.hpp"
 #include "cli/selection.hpp"
+#include "core/log_file.hpp"
 
 namespace qor {
 namespace {

@@ -15,15 +15,19 @@ bool matches(const std::string& name, const std::string& pattern, bool exact) {
 
 bool matches_any(const std::string& name, const std::vector<std::string>& patterns, bool exact) {
     for (const std::string& pattern : patterns) {
-        if (matches(name, pattern, exact)) return true;
+        if (matches(name, pattern, exact))
+            return true;
     }
     return false;
 }
 
 bool is_kept(const RunConfig& config, const TestMeta& meta) {
-    if (!config.filters.empty() && !matches_any(meta.name, config.filters, config.exact_match)) return false;
-    if (matches_any(meta.name, config.skip_patterns, config.exact_match)) return false;
-    if (config.skip_expected_panics && meta.panic_expectation.mode != PanicExpectation::Mode::none) {
+    if (!config.filters.empty() && !matches_any(meta.name, config.filters, config.exact_match))
+        return false;
+    if (matches_any(meta.name, config.skip_patterns, config.exact_match))
+        return false;
+    if (config.skip_expected_panics &&
+        meta.panic_expectation.mode != PanicExpectation::Mode::none) {
         return false;
     }
     return config.ignored_mode != IgnoredMode::only || meta.ignored;
@@ -34,18 +38,23 @@ bool is_kept(const RunConfig& config, const TestMeta& meta) {
 std::vector<TestCase> select_tests(const RunConfig& config, std::span<const TestCase> tests) {
     std::vector<TestCase> selected;
     for (const TestCase& test : tests) {
-        if (!is_kept(config, test.meta)) continue;
+        if (!is_kept(config, test.meta))
+            continue;
         selected.push_back(test);
-        if (config.ignored_mode != IgnoredMode::skip) selected.back().meta.ignored = false;
+        if (config.ignored_mode != IgnoredMode::skip)
+            selected.back().meta.ignored = false;
     }
     return selected;
 }
 
 std::optional<std::uint64_t> run_seed(const RunConfig& config) {
-    if (config.shuffle_seed) return config.shuffle_seed;
-    if (!config.shuffle) return std::nullopt;
+    if (config.shuffle_seed)
+        return config.shuffle_seed;
+    if (!config.shuffle)
+        return std::nullopt;
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    if (since_epoch.count() < 0) QOR_PANIC("Failed to get system time: the clock reads before 1970");
+    if (since_epoch.count() < 0)
+        QOR_PANIC("Failed to get system time: the clock reads before 1970");
     // Whole seconds times 10^9 plus the nanoseconds of the second, wrapping at 2^64.
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
     const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds);

@@ -28,11 +28,12 @@ void shuffle_order(std::uint64_t seed, std::vector<Test>& tests);
 namespace detail {
 //! Index to swap with position `i` for each draw of the shuffle, given the names in current order.
 class ShuffleDraws {
-public:
-    ShuffleDraws(std::uint64_t seed, std::uint64_t names_hash) : state_(seed), names_hash_(names_hash) {}
+  public:
+    ShuffleDraws(std::uint64_t seed, std::uint64_t names_hash)
+        : state_(seed), names_hash_(names_hash) {}
     std::uint64_t next();
 
-private:
+  private:
     std::uint64_t state_;
     std::uint64_t names_hash_;
 };
@@ -43,7 +44,8 @@ template <typename Test>
 void shuffle_order(std::uint64_t seed, std::vector<Test>& tests) {
     std::vector<const std::string*> names;
     names.reserve(tests.size());
-    for (const Test& test : tests) names.push_back(&test.meta.name);
+    for (const Test& test : tests)
+        names.push_back(&test.meta.name);
     detail::ShuffleDraws draws(seed, detail::names_hash(names));
     const std::size_t n = tests.size();
     for (std::size_t i = 0; i < n; ++i) {

@@ -50,7 +50,8 @@ void SipHasher13::write(std::string_view bytes) {
 
 void SipHasher13::write_u64_le(std::uint64_t value) {
     char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<char>(value >> (8 * i));
     write(std::string_view(bytes, 8));
 }
 
@@ -61,7 +62,8 @@ std::uint64_t SipHasher13::finish() const {
     sip_round(v0, v1, v2, v3);
     v0 ^= last;
     v2 ^= 0xff;
-    for (int i = 0; i < 3; ++i) sip_round(v0, v1, v2, v3);
+    for (int i = 0; i < 3; ++i)
+        sip_round(v0, v1, v2, v3);
     return v0 ^ v1 ^ v2 ^ v3;
 }
 

@@ -8,19 +8,19 @@
 namespace qor {
 
 class SipHasher13 {
-public:
+  public:
     explicit SipHasher13(std::uint64_t key0 = 0, std::uint64_t key1 = 0);
 
     void write(std::string_view bytes);
     void write_u64_le(std::uint64_t value);
     std::uint64_t finish() const;
 
-private:
+  private:
     void compress(std::uint64_t block);
 
     std::uint64_t v0_, v1_, v2_, v3_;
-    std::uint64_t tail_ = 0;        // bytes not yet forming a whole block
-    std::size_t tail_length_ = 0;   // how many bytes `tail_` holds
+    std::uint64_t tail_ = 0;       // bytes not yet forming a whole block
+    std::size_t tail_length_ = 0;  // how many bytes `tail_` holds
     std::uint64_t total_length_ = 0;
 };
 

@@ -11,7 +11,7 @@ namespace qor {
 enum class Colour : int { red = 1, green = 2, yellow = 3, cyan = 6 };
 
 class ConsoleOutput {
-public:
+  public:
     virtual ~ConsoleOutput() = default;
 
     //! Writes all of `bytes`.

@@ -14,7 +14,7 @@ namespace qor {
 std::string_view error_kind_name(int os_code);
 
 class IoError {
-public:
+  public:
     //! An error from the operating system, by its errno value.
     static IoError os(int code) { return IoError(code); }
     //! The current `errno` as an error.
@@ -31,7 +31,7 @@ public:
     //! or `Custom { kind: InvalidData, error: "..." }`.
     std::string describe() const;
 
-private:
+  private:
     explicit IoError(int code);
     bool is_os_ = true;
     int code_ = 0;
@@ -42,7 +42,7 @@ private:
 //! Success with a value, or an `IoError`.
 template <typename T>
 class [[nodiscard]] IoResult {
-public:
+  public:
     IoResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     IoResult(IoError error) : state_(std::in_place_index<1>, std::move(error)) {}
 
@@ -54,14 +54,14 @@ public:
     const T& operator*() const { return value(); }
     const IoError& error() const { return std::get<1>(state_); }
 
-private:
+  private:
     std::variant<T, IoError> state_;
 };
 
 //! Success, or an `IoError`.
 template <>
 class [[nodiscard]] IoResult<void> {
-public:
+  public:
     IoResult() = default;
     IoResult(IoError error) : error_(std::move(error)), failed_(true) {}
 
@@ -69,7 +69,7 @@ public:
     explicit operator bool() const { return ok(); }
     const IoError& error() const { return error_; }
 
-private:
+  private:
     IoError error_ = IoError::os(0);
     bool failed_ = false;
 };
@@ -79,8 +79,8 @@ using IoStatus = IoResult<void>;
 }  // namespace qor
 
 //! Returns the error of an `IoStatus`/`IoResult` expression from the enclosing function.
-#define QOR_TRY(expr)                       \
-    do {                                    \
+#define QOR_TRY(expr)                                           \
+    do {                                                        \
         if (auto qor_try_result = (expr); !qor_try_result.ok()) \
-            return qor_try_result.error();  \
+            return qor_try_result.error();                      \
     } while (false)

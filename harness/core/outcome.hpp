@@ -24,8 +24,10 @@ struct FailurePayload {
 
     //! The payload's text when it is one (owned or fixed).
     std::optional<std::string_view> text() const {
-        if (const auto* owned = std::get_if<OwnedText>(&value)) return owned->text;
-        if (const auto* fixed = std::get_if<FixedText>(&value)) return fixed->text;
+        if (const auto* owned = std::get_if<OwnedText>(&value))
+            return owned->text;
+        if (const auto* fixed = std::get_if<FixedText>(&value))
+            return fixed->text;
         return std::nullopt;
     }
 };

@@ -44,7 +44,7 @@ struct RunState {
 };
 
 class ReportWriter {
-public:
+  public:
     virtual ~ReportWriter() = default;
 
     //! Called once before the first listed entry.
@@ -54,7 +54,8 @@ public:
     //! Called once after the last listed entry.
     virtual IoStatus end_discovery(const DiscoveryCounts& counts) = 0;
     //! Called once before any other run operation.
-    virtual IoStatus begin_run(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) = 0;
+    virtual IoStatus begin_run(std::size_t test_count,
+                               std::optional<std::uint64_t> shuffle_seed) = 0;
     //! Called immediately before a test starts.
     virtual IoStatus test_started(const TestMeta& meta) = 0;
     //! Called at most once per test, when it has run past the warning period.

@@ -3,7 +3,9 @@
 namespace qor {
 namespace {
 
-bool is_continuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
+bool is_continuation(unsigned char byte) {
+    return (byte & 0xc0) == 0x80;
+}
 
 }  // namespace
 
@@ -11,7 +13,8 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t& maximal_su
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     const unsigned char lead = byte(0);
     maximal_subpart = 1;
-    if (lead < 0x80) return 1;
+    if (lead < 0x80)
+        return 1;
     std::size_t length = 0;
     unsigned char low = 0x80;
     unsigned char high = 0xbf;
@@ -19,32 +22,43 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t& maximal_su
         length = 2;
     } else if (lead >= 0xe0 && lead <= 0xef) {
         length = 3;
-        if (lead == 0xe0) low = 0xa0;
-        if (lead == 0xed) high = 0x9f;
+        if (lead == 0xe0)
+            low = 0xa0;
+        if (lead == 0xed)
+            high = 0x9f;
     } else if (lead >= 0xf0 && lead <= 0xf4) {
         length = 4;
-        if (lead == 0xf0) low = 0x90;
-        if (lead == 0xf4) high = 0x8f;
+        if (lead == 0xf0)
+            low = 0x90;
+        if (lead == 0xf4)
+            high = 0x8f;
     } else {
         return 0;
     }
     // The second byte has a narrowed range for some leads; later ones are plain continuations.
     for (std::size_t i = 1; i < length; ++i) {
-        if (i >= bytes.size()) return 0;
+        if (i >= bytes.size())
+            return 0;
         const unsigned char b = byte(i);
         const bool fits = i == 1 ? (b >= low && b <= high) : is_continuation(b);
-        if (!fits) return 0;
+        if (!fits)
+            return 0;
         maximal_subpart = i + 1;
     }
     return length;
 }
 
 char32_t decode_utf8_sequence(std::string_view bytes, std::size_t length) {
-    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[i])); };
+    const auto byte = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]));
+    };
     switch (length) {
-        case 1: return byte(0);
-        case 2: return ((byte(0) & 0x1f) << 6) | (byte(1) & 0x3f);
-        case 3: return ((byte(0) & 0x0f) << 12) | ((byte(1) & 0x3f) << 6) | (byte(2) & 0x3f);
+        case 1:
+            return byte(0);
+        case 2:
+            return ((byte(0) & 0x1f) << 6) | (byte(1) & 0x3f);
+        case 3:
+            return ((byte(0) & 0x0f) << 12) | ((byte(1) & 0x3f) << 6) | (byte(2) & 0x3f);
         default:
             return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3f) << 12) | ((byte(2) & 0x3f) << 6) |
                    (byte(3) & 0x3f);
@@ -81,7 +95,8 @@ bool is_valid_utf8(std::string_view bytes) {
     while (i < bytes.size()) {
         std::size_t skip = 0;
         const std::size_t length = utf8_sequence_length(bytes.substr(i), skip);
-        if (length == 0) return false;
+        if (length == 0)
+            return false;
         i += length;
     }
     return true;

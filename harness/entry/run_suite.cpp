@@ -23,7 +23,8 @@ namespace {
 
 void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>& arguments) {
     ParseResult parsed = parse_command_line(arguments);
-    if (std::holds_alternative<HelpShown>(parsed)) return;
+    if (std::holds_alternative<HelpShown>(parsed))
+        return;
     if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
         fail_with_error_line(fmt::format("error: {}\n", error->message));
     }
@@ -40,7 +41,8 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
         // While output is captured, a panic that ends the process must not
         // take the test's captured output with it.
         std::optional<CaptureFlushOnAbort> flush_on_abort;
-        if (!config.no_capture) flush_on_abort.emplace();
+        if (!config.no_capture)
+            flush_on_abort.emplace();
         return run_console(config, tests);
     }();
     finish_run(result);

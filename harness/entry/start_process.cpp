@@ -25,10 +25,13 @@ namespace {
 // reports and runners must never write into a file the process opened.
 void reopen_closed_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
         const int opened = ::open("/dev/null", O_RDWR);
-        if (opened == -1) fail_start("fatal runtime error: cannot reopen a standard descriptor: ");
-        if (opened != fd) fail_start("fatal runtime error: /dev/null opened on the wrong descriptor: ");
+        if (opened == -1)
+            fail_start("fatal runtime error: cannot reopen a standard descriptor: ");
+        if (opened != fd)
+            fail_start("fatal runtime error: /dev/null opened on the wrong descriptor: ");
     }
 }
 
@@ -37,7 +40,8 @@ void reopen_closed_standard_descriptors() {
 void start_process() {
     reopen_closed_standard_descriptors();
     // Writing to a closed pipe must fail with EPIPE instead of killing the process.
-    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) fail_start("fatal runtime error: cannot ignore SIGPIPE: ");
+    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)
+        fail_start("fatal runtime error: cannot ignore SIGPIPE: ");
     set_current_thread_name("main");
     // Lives as long as the process: the main thread's overflows are reported too.
     static const ThreadStackGuard main_thread_stack_guard;
@@ -46,7 +50,8 @@ void start_process() {
 std::vector<std::string> process_arguments(int argc, char** argv) {
     std::vector<std::string> arguments;
     arguments.reserve(static_cast<std::size_t>(argc));
-    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
+    for (int i = 0; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
     return arguments;
 }
 

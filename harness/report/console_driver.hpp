@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "core/io_error.hpp"
+#include "core/log_file.hpp"
 #include "core/report_writer.hpp"
 #include "core/run_event.hpp"
-#include "core/log_file.hpp"
 
 namespace qor {
 

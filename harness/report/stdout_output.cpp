@@ -4,6 +4,8 @@
 
 namespace qor {
 
-IoStatus StdoutOutput::write_all(std::string_view bytes) { return write_all_fd(1, bytes); }
+IoStatus StdoutOutput::write_all(std::string_view bytes) {
+    return write_all_fd(1, bytes);
+}
 
 }  // namespace qor

@@ -7,7 +7,7 @@ namespace qor {
 
 //! Writes straight to descriptor 1 with a write-all; there is no buffer to flush.
 class StdoutOutput : public ConsoleOutput {
-public:
+  public:
     IoStatus write_all(std::string_view bytes) override;
     IoStatus flush() override { return {}; }
 };

@@ -33,11 +33,12 @@ ProcessResult run_one(const std::string& name, ProcessOptions options = {},
 }
 
 std::string without_elapsed_time(const std::string& text) {
-    return std::regex_replace(text, std::regex("finished in [0-9]+\\.[0-9]{2}s"), "finished in <T>s");
+    return std::regex_replace(text, std::regex("finished in [0-9]+\\.[0-9]{2}s"),
+                              "finished in <T>s");
 }
 
 class HardwareSuite : public ::testing::Test {
-protected:
+  protected:
     qor_test::TempDir temp;
     std::string log_path = temp.file("launches.log");
 
@@ -56,8 +57,9 @@ TEST_F(HardwareSuite, PlainRunReportsAllSixIgnoredAndStartsNothing) {
     for (const std::string& name : hardware_tests) {
         expected += "test " + name + " ... ignored, " + ignore_reason + "\n";
     }
-    expected += "\ntest result: ok. 0 passed; 0 failed; 6 ignored; 0 measured; 0 filtered out; "
-                "finished in <T>s\n\n";
+    expected +=
+        "\ntest result: ok. 0 passed; 0 failed; 6 ignored; 0 measured; 0 filtered out; "
+        "finished in <T>s\n\n";
     EXPECT_EQ(without_elapsed_time(result.out), expected);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_code, 0);
@@ -90,10 +92,14 @@ TEST_F(HardwareSuite, EachTestStartsItsRunnerWithItsSettings) {
         EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
         EXPECT_EQ(launches(), c.launches);
         // The runner's own line reaches standard output between the test's name and its result.
-        EXPECT_TRUE(std::regex_search(result.out, std::regex("test " + c.test + " \\.\\.\\. (qor-[a-z0-9-]+: [^\n]+\n)+ok\n")))
+        EXPECT_TRUE(std::regex_search(
+            result.out,
+            std::regex("test " + c.test + " \\.\\.\\. (qor-[a-z0-9-]+: [^\n]+\n)+ok\n")))
             << result.out;
-        EXPECT_NE(result.out.find("test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 5 filtered out;"),
-                  std::string::npos);
+        EXPECT_NE(
+            result.out.find(
+                "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 5 filtered out;"),
+            std::string::npos);
     }
 }
 
@@ -118,14 +124,18 @@ TEST_F(HardwareSuite, SettingsReplaceSameNamedVariablesAndOthersPassThrough) {
 }
 
 // The failure section of a serial run of one failing test carries its panic message.
-void expect_failure(const ProcessResult& result, const std::string& test, const std::string& message) {
+void expect_failure(const ProcessResult& result, const std::string& test,
+                    const std::string& message) {
     EXPECT_EQ(result.exit_code, 101) << result.out << result.err;
-    EXPECT_TRUE(std::regex_search(result.out, std::regex("test " + test + " \\.\\.\\. (qor-[a-z0-9-]+: [^\n]+\n)*FAILED\n")))
+    EXPECT_TRUE(std::regex_search(
+        result.out, std::regex("test " + test + " \\.\\.\\. (qor-[a-z0-9-]+: [^\n]+\n)*FAILED\n")))
         << result.out;
-    EXPECT_NE(result.out.find("\nfailures:\n\n---- " + test + " stdout ----\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\nfailures:\n\n---- " + test + " stdout ----\n"), std::string::npos)
+        << result.out;
     EXPECT_NE(result.out.find(") panicked at "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find(":\n" + message + "\n"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("\nfailures:\n    " + test + "\n\ntest result: FAILED. 0 passed; 1 failed;"),
+    EXPECT_NE(result.out.find("\nfailures:\n    " + test +
+                              "\n\ntest result: FAILED. 0 passed; 1 failed;"),
               std::string::npos)
         << result.out;
 }
@@ -139,24 +149,28 @@ TEST_F(HardwareSuite, RunnerExitCodesAndSignalsFailWithTheTestsMessage) {
     } cases[] = {
         {0, "QOR_SIM_EXIT", "3", "Q760 test runner failed with exit status: 3"},
         {1, "QOR_SIM_EXIT", "1", "Q760 host test runner failed with exit status: 1"},
-        {2, "QOR_SIM_SIGNAL", "9", "Q760 multi-epoch host exchange test runner failed with signal: 9 (SIGKILL)"},
+        {2, "QOR_SIM_SIGNAL", "9",
+         "Q760 multi-epoch host exchange test runner failed with signal: 9 (SIGKILL)"},
         {3, "QOR_SIM_EXIT", "255", "Q760 remote D2H test runner failed with exit status: 255"},
-        {4, "QOR_SIM_SIGNAL", "15", "Q760 remote H2D/D2H test runner failed with signal: 15 (SIGTERM)"},
+        {4, "QOR_SIM_SIGNAL", "15",
+         "Q760 remote H2D/D2H test runner failed with signal: 15 (SIGTERM)"},
         {5, "QOR_SIM_EXIT", "2",
          "Q760 randomized exchange test failed for seed 0x514f522d53544143 with exit status: 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(hardware_tests[c.test]);
-        expect_failure(run_one(hardware_tests[c.test], logging({{c.knob, c.value}})), hardware_tests[c.test],
-                       c.message);
+        expect_failure(run_one(hardware_tests[c.test], logging({{c.knob, c.value}})),
+                       hardware_tests[c.test], c.message);
     }
 }
 
 TEST_F(HardwareSuite, SweepStopsAtTheFirstFailingSeed) {
     const ProcessResult result =
-        run_one(hardware_tests[5], logging({{"QOR_SIM_FAIL_SEEDS", "0x6a09e667f3bcc909,0xbb67ae8584caa73b"}}));
-    expect_failure(result, hardware_tests[5],
-                   "Q760 randomized exchange test failed for seed 0x6a09e667f3bcc909 with exit status: 1");
+        run_one(hardware_tests[5],
+                logging({{"QOR_SIM_FAIL_SEEDS", "0x6a09e667f3bcc909,0xbb67ae8584caa73b"}}));
+    expect_failure(
+        result, hardware_tests[5],
+        "Q760 randomized exchange test failed for seed 0x6a09e667f3bcc909 with exit status: 1");
     EXPECT_EQ(launches(),
               "qor-randomized-e2e argc=1 sigpipe=default QOR_RANDOM_SEED=0x514f522d53544143\n"
               "qor-randomized-e2e argc=1 sigpipe=default QOR_RANDOM_SEED=0x6a09e667f3bcc909\n");
@@ -165,42 +179,49 @@ TEST_F(HardwareSuite, SweepStopsAtTheFirstFailingSeed) {
 TEST(HardwareSuiteLaunch, MissingOrNonExecutableRunnerFailsWithTheLaunchMessage) {
     std::filesystem::remove_all(QOR_ALT_RUNNER_DIR);
     std::filesystem::create_directories(QOR_ALT_RUNNER_DIR);
-    expect_failure(run_one(hardware_tests[1], {}, QOR_HARDWARE_E2E_ALT), hardware_tests[1],
-                   "launch Q760 host exchange test runner: Os { code: 2, kind: NotFound, message: \"No "
-                   "such file or directory\" }");
+    expect_failure(
+        run_one(hardware_tests[1], {}, QOR_HARDWARE_E2E_ALT), hardware_tests[1],
+        "launch Q760 host exchange test runner: Os { code: 2, kind: NotFound, message: \"No "
+        "such file or directory\" }");
     // Missing on the first seed: the sweep does not try the others.
-    expect_failure(run_one(hardware_tests[5], {}, QOR_HARDWARE_E2E_ALT), hardware_tests[5],
-                   "launch randomized Q760 exchange test runner: Os { code: 2, kind: NotFound, message: "
-                   "\"No such file or directory\" }");
+    expect_failure(
+        run_one(hardware_tests[5], {}, QOR_HARDWARE_E2E_ALT), hardware_tests[5],
+        "launch randomized Q760 exchange test runner: Os { code: 2, kind: NotFound, message: "
+        "\"No such file or directory\" }");
 
     const std::string runner = std::string(QOR_ALT_RUNNER_DIR) + "/qor-hardware-e2e";
     std::filesystem::copy_file(QOR_SIM_HARDWARE, runner);
     ASSERT_EQ(::chmod(runner.c_str(), 0644), 0);
-    expect_failure(run_one(hardware_tests[0], {}, QOR_HARDWARE_E2E_ALT), hardware_tests[0],
-                   "launch single-threaded Q760 test runner: Os { code: 13, kind: PermissionDenied, "
-                   "message: \"Permission denied\" }");
+    expect_failure(
+        run_one(hardware_tests[0], {}, QOR_HARDWARE_E2E_ALT), hardware_tests[0],
+        "launch single-threaded Q760 test runner: Os { code: 13, kind: PermissionDenied, "
+        "message: \"Permission denied\" }");
     std::filesystem::remove_all(QOR_ALT_RUNNER_DIR);
 }
 
 TEST(HardwareSuiteTable, SpansCoverEachTestNameInTheSource) {
     ProcessOptions options;
     options.environment["QOR_TEST_UNSTABLE"] = "";
-    const ProcessResult result =
-        run_process(QOR_HARDWARE_E2E, {"--list", "-Z", "unstable-options", "--format", "json"}, options);
+    const ProcessResult result = run_process(
+        QOR_HARDWARE_E2E, {"--list", "-Z", "unstable-options", "--format", "json"}, options);
     ASSERT_EQ(result.exit_code, 0) << result.err;
     std::vector<std::string> source_lines;
     {
-        std::ifstream source(std::string(QOR_SOURCE_DIR) + "/crates/qor-runtime/tests/hardware_e2e.cpp");
-        for (std::string line; std::getline(source, line);) source_lines.push_back(line);
+        std::ifstream source(std::string(QOR_SOURCE_DIR) +
+                             "/crates/qor-runtime/tests/hardware_e2e.cpp");
+        for (std::string line; std::getline(source, line);)
+            source_lines.push_back(line);
     }
     const std::regex event(
-        "\\{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"([a-z0-9_]+)\", \"ignore\": true, "
+        "\\{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"([a-z0-9_]+)\", "
+        "\"ignore\": true, "
         "\"ignore_message\": \"requires exclusive access to a physical Q760\", \"source_path\": "
-        "\"crates/qor-runtime/tests/hardware_e2e.cpp\", \"start_line\": ([0-9]+), \"start_col\": ([0-9]+), "
+        "\"crates/qor-runtime/tests/hardware_e2e.cpp\", \"start_line\": ([0-9]+), \"start_col\": "
+        "([0-9]+), "
         "\"end_line\": ([0-9]+), \"end_col\": ([0-9]+) \\}\n");
     std::vector<std::string> listed;
-    for (auto it = std::sregex_iterator(result.out.begin(), result.out.end(), event); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(result.out.begin(), result.out.end(), event);
+         it != std::sregex_iterator(); ++it) {
         const std::string name = (*it)[1];
         const std::size_t line = std::stoul((*it)[2]);
         const std::size_t start = std::stoul((*it)[3]);
@@ -229,8 +250,8 @@ TEST_F(HardwareSuite, ClosedStandardDescriptorsAreReopenedOnTheNullDevice) {
     EXPECT_EQ(plain.err, "");
 
     options.closed_descriptors = {0, 1, 2};
-    const ProcessResult run =
-        run_process(QOR_HARDWARE_E2E, {"--ignored", "--test-threads", "1", hardware_tests[1]}, options);
+    const ProcessResult run = run_process(
+        QOR_HARDWARE_E2E, {"--ignored", "--test-threads", "1", hardware_tests[1]}, options);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(launches(), "qor-host-e2e argc=1 sigpipe=default\n");
 }

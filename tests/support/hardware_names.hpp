@@ -15,6 +15,7 @@ inline const std::vector<std::string> hardware_test_names = {
     "randomized_exchange_graphs_run_end_to_end",
 };
 
-inline constexpr const char* hardware_ignore_reason = "requires exclusive access to a physical Q760";
+inline constexpr const char* hardware_ignore_reason =
+    "requires exclusive access to a physical Q760";
 
 }  // namespace qor_test

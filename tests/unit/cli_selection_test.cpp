@@ -17,12 +17,11 @@ using qor::RunConfig;
 std::vector<qor::TestCase> hardware_table() {
     std::vector<qor::TestCase> table;
     for (const std::string& name : qor_test::hardware_test_names) {
-        table.push_back(
-            {qor::TestMeta{.name = name,
-                           .ignored = true,
-                           .ignore_message = qor_test::hardware_ignore_reason,
-                           .kind = qor::TestKind::integration},
-             nullptr});
+        table.push_back({qor::TestMeta{.name = name,
+                                       .ignored = true,
+                                       .ignore_message = qor_test::hardware_ignore_reason,
+                                       .kind = qor::TestKind::integration},
+                         nullptr});
     }
     return table;
 }

@@ -88,7 +88,8 @@ inline std::string written_to_fd(int fd, const std::function<void()>& action) {
     return text;
 }
 
-//! The message of the panic `action` raises, or "no panic"; the report is kept off the test's stderr.
+//! The message of the panic `action` raises, or "no panic"; the report is kept off the test's
+//! stderr.
 inline std::string panic_message(const std::function<void()>& action) {
     std::optional<qor::FailurePayload> payload;
     written_to_fd(2, [&] { payload = qor::catch_panic(action); });

@@ -11,8 +11,12 @@
 
 namespace {
 
-int exited(int code) { return code << 8; }
-int signalled(int signal, bool core = false) { return signal | (core ? WCOREFLAG : 0); }
+int exited(int code) {
+    return code << 8;
+}
+int signalled(int signal, bool core = false) {
+    return signal | (core ? WCOREFLAG : 0);
+}
 
 TEST(RunnerStatusText, DescribesExitCodesAndSignals) {
     const struct {
@@ -30,7 +34,8 @@ TEST(RunnerStatusText, DescribesExitCodesAndSignals) {
         {signalled(34), "signal: 34"},
         {signalled(64, true), "signal: 64 (core dumped)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(qor_runtime::status_text(c.wait_status), c.text);
+    for (const auto& c : cases)
+        EXPECT_EQ(qor_runtime::status_text(c.wait_status), c.text);
 }
 
 TEST(IoErrorDescription, NamesKindAndLibraryMessage) {

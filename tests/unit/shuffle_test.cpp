@@ -15,12 +15,14 @@ const std::vector<std::string>& names = qor_test::hardware_test_names;
 // Shuffles the tests with the given 1-based numbers and returns their numbers in start order.
 std::vector<int> order(std::uint64_t seed, const std::vector<int>& numbers) {
     std::vector<Named> tests;
-    for (const int n : numbers) tests.push_back({qor::TestMeta{.name = names[static_cast<std::size_t>(n - 1)]}});
+    for (const int n : numbers)
+        tests.push_back({qor::TestMeta{.name = names[static_cast<std::size_t>(n - 1)]}});
     qor::shuffle_order(seed, tests);
     std::vector<int> result;
     for (const Named& test : tests) {
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i] == test.meta.name) result.push_back(static_cast<int>(i + 1));
+            if (names[i] == test.meta.name)
+                result.push_back(static_cast<int>(i + 1));
         }
     }
     return result;
@@ -38,7 +40,8 @@ TEST(ShuffleOrder, KnownSeedsGiveKnownOrders) {
 
 TEST(ShuffleOrder, EmptyAndSingleSelectionsStay) {
     EXPECT_EQ(order(7, {}), std::vector<int>{});
-    for (const std::uint64_t seed : {0ULL, 1ULL, 99ULL}) EXPECT_EQ(order(seed, {4}), std::vector<int>{4});
+    for (const std::uint64_t seed : {0ULL, 1ULL, 99ULL})
+        EXPECT_EQ(order(seed, {4}), std::vector<int>{4});
 }
 
 }  // namespace

@@ -26,13 +26,15 @@ void generated_host_exchange_graph_runs_end_to_end() {
 }
 
 void generated_multi_epoch_host_exchange_runs_end_to_end() {
-    launch_and_check("qor-host-e2e", {{"QOR_HOST_TEST_EXCHANGE", "1"}, {"QOR_HOST_TEST_BYTES", "2048"}},
+    launch_and_check("qor-host-e2e",
+                     {{"QOR_HOST_TEST_EXCHANGE", "1"}, {"QOR_HOST_TEST_BYTES", "2048"}},
                      "launch multi-epoch Q760 host exchange test runner",
                      "Q760 multi-epoch host exchange test runner failed with {status}");
 }
 
 void generated_remote_tile_h2d_and_d2h_run_end_to_end() {
-    launch_and_check("qor-host-e2e", {{"QOR_HOST_TEST_TILE", "1471"}, {"QOR_HOST_TEST_BYTES", "8192"}},
+    launch_and_check("qor-host-e2e",
+                     {{"QOR_HOST_TEST_TILE", "1471"}, {"QOR_HOST_TEST_BYTES", "8192"}},
                      "launch remote-tile Q760 H2D/D2H test runner",
                      "Q760 remote H2D/D2H test runner failed with {status}");
 }
@@ -55,10 +57,11 @@ void randomized_exchange_graphs_run_end_to_end() {
     };
     for (const std::uint64_t seed : seeds) {
         const std::string seed_text = fmt::format("{:#x}", seed);
-        launch_and_check("qor-randomized-e2e", {{"QOR_RANDOM_SEED", seed_text}},
-                         "launch randomized Q760 exchange test runner",
-                         fmt::format("Q760 randomized exchange test failed for seed {} with {{status}}",
-                                     seed_text));
+        launch_and_check(
+            "qor-randomized-e2e", {{"QOR_RANDOM_SEED", seed_text}},
+            "launch randomized Q760 exchange test runner",
+            fmt::format("Q760 randomized exchange test failed for seed {} with {{status}}",
+                        seed_text));
     }
 }
 
