@@ -45,23 +45,23 @@ class WordScanner {
     std::optional<CommandLineError> scan_long(std::string_view body, ScannedWords& scanned) {
         const std::size_t equals = body.find('=');
         const std::string_view name = body.substr(0, equals);
-        const OptionSpec* spec =
+        const OptionSpec* option =
             name.size() == 1 ? find_short_option(name[0]) : find_long_option(name);
-        if (spec == nullptr)
+        if (option == nullptr)
             return unrecognized(name);
-        if (!spec->takes_value()) {
+        if (!option->takes_value()) {
             if (equals != std::string_view::npos) {
                 return CommandLineError{"Option '" + std::string(name) +
                                         "' does not take an argument"};
             }
-            scanned.add(spec->id, {});
+            scanned.add(option->id, {});
             return std::nullopt;
         }
         if (equals != std::string_view::npos) {
-            scanned.add(spec->id, std::string(body.substr(equals + 1)));
+            scanned.add(option->id, std::string(body.substr(equals + 1)));
             return std::nullopt;
         }
-        return take_next_word_as_value(*spec, name, scanned);
+        return take_next_word_as_value(*option, name, scanned);
     }
 
     // "-abc": each character is an option; a value option takes the rest of the word or the next
@@ -69,29 +69,29 @@ class WordScanner {
     std::optional<CommandLineError> scan_short_group(std::string_view letters,
                                                      ScannedWords& scanned) {
         for (std::size_t i = 0; i < letters.size(); ++i) {
-            const OptionSpec* spec = find_short_option(letters[i]);
-            if (spec == nullptr)
+            const OptionSpec* option = find_short_option(letters[i]);
+            if (option == nullptr)
                 return unrecognized(character_at(letters, i));
-            if (!spec->takes_value()) {
-                scanned.add(spec->id, {});
+            if (!option->takes_value()) {
+                scanned.add(option->id, {});
                 continue;
             }
             const std::string_view rest = letters.substr(i + 1);
             if (!rest.empty()) {
-                scanned.add(spec->id, std::string(rest));
+                scanned.add(option->id, std::string(rest));
                 return std::nullopt;
             }
-            return take_next_word_as_value(*spec, letters.substr(i, 1), scanned);
+            return take_next_word_as_value(*option, letters.substr(i, 1), scanned);
         }
         return std::nullopt;
     }
 
-    std::optional<CommandLineError> take_next_word_as_value(const OptionSpec& spec,
+    std::optional<CommandLineError> take_next_word_as_value(const OptionSpec& option,
                                                             std::string_view name,
                                                             ScannedWords& scanned) {
         if (next_ == words_.size())
             return missing_argument(name);
-        scanned.add(spec.id, words_[next_++]);
+        scanned.add(option.id, words_[next_++]);
         return std::nullopt;
     }
 
@@ -107,9 +107,9 @@ class WordScanner {
 };
 
 std::optional<CommandLineError> first_duplicate(const ScannedWords& scanned) {
-    for (const OptionSpec& spec : option_table()) {
-        if (spec.kind != OptionKind::repeatable && scanned.values(spec.id).size() > 1) {
-            return CommandLineError{"Option '" + spec.display_name() + "' given more than once"};
+    for (const OptionSpec& option : option_table()) {
+        if (option.kind != OptionKind::repeatable && scanned.values(option.id).size() > 1) {
+            return CommandLineError{"Option '" + option.display_name() + "' given more than once"};
         }
     }
     return std::nullopt;

@@ -112,17 +112,17 @@ const OptionSpec& option_spec(OptionId id) {
 }
 
 const OptionSpec* find_long_option(std::string_view name) {
-    for (const OptionSpec& spec : option_table()) {
-        if (!spec.long_name.empty() && spec.long_name == name)
-            return &spec;
+    for (const OptionSpec& option : option_table()) {
+        if (!option.long_name.empty() && option.long_name == name)
+            return &option;
     }
     return nullptr;
 }
 
 const OptionSpec* find_short_option(char letter) {
-    for (const OptionSpec& spec : option_table()) {
-        if (spec.letter != '\0' && spec.letter == letter)
-            return &spec;
+    for (const OptionSpec& option : option_table()) {
+        if (option.letter != '\0' && option.letter == letter)
+            return &option;
     }
     return nullptr;
 }

@@ -64,43 +64,44 @@ std::string in_base(std::uint32_t value, std::uint32_t base, bool upper_case) {
     return digits;
 }
 
-std::string decimal(std::int32_t value, const FormatSpec& spec) {
+std::string decimal(std::int32_t value, const FormatSpec& format) {
     const auto magnitude = static_cast<std::uint32_t>(value < 0 ? -static_cast<std::int64_t>(value)
                                                                 : static_cast<std::int64_t>(value));
     const std::string digits = in_base(magnitude, 10, false);
     // With '+' the sign counts against the precision; a lone minus does not.
-    if (spec.sign) {
+    if (format.sign) {
         return (value < 0 ? "-" : "+") +
-               zero_padded(digits, spec.precision > 0 ? spec.precision - 1 : 0);
+               zero_padded(digits, format.precision > 0 ? format.precision - 1 : 0);
     }
     if (value < 0)
-        return "-" + zero_padded(digits, spec.precision);
-    return (spec.space ? " " : "") + zero_padded(digits, spec.precision);
+        return "-" + zero_padded(digits, format.precision);
+    return (format.space ? " " : "") + zero_padded(digits, format.precision);
 }
 
-std::string formatted(std::int32_t value, char conversion, const FormatSpec& spec) {
+std::string formatted(std::int32_t value, char conversion, const FormatSpec& format) {
     const auto bits = static_cast<std::uint32_t>(value);
     std::string text;
     switch (conversion) {
         case 'd':
-            text = decimal(value, spec);
+            text = decimal(value, format);
             break;
         case 'o':
             // The alternate form's leading "0" counts against the precision.
-            text = spec.alternate ? "0" + zero_padded(in_base(bits, 8, false),
-                                                      spec.precision > 0 ? spec.precision - 1 : 0)
-                                  : zero_padded(in_base(bits, 8, false), spec.precision);
+            text = format.alternate
+                       ? "0" + zero_padded(in_base(bits, 8, false),
+                                           format.precision > 0 ? format.precision - 1 : 0)
+                       : zero_padded(in_base(bits, 8, false), format.precision);
             break;
         default: {
             const bool upper_case = conversion == 'X';
-            text = zero_padded(in_base(bits, 16, upper_case), spec.precision);
-            if (spec.alternate && value != 0)
+            text = zero_padded(in_base(bits, 16, upper_case), format.precision);
+            if (format.alternate && value != 0)
                 text.insert(0, upper_case ? "0X" : "0x");
         }
     }
-    if (text.size() < spec.width) {
-        const std::string blanks(spec.width - text.size(), ' ');
-        text = spec.left ? text + blanks : blanks + text;
+    if (text.size() < format.width) {
+        const std::string blanks(format.width - text.size(), ' ');
+        text = format.left ? text + blanks : blanks + text;
     }
     return text;
 }
@@ -374,13 +375,13 @@ class Expander {
         return std::nullopt;
     }
 
-    Fault convert(char conversion, const FormatSpec& spec) {
+    Fault convert(char conversion, const FormatSpec& format) {
         std::int32_t value = 0;
         if (Fault fault = pop(value))
             return fault;
         if (conversion == 's')
             return fail("non-number on stack with %s");
-        out_ += formatted(value, conversion, spec);
+        out_ += formatted(value, conversion, format);
         return std::nullopt;
     }
 
@@ -394,7 +395,7 @@ class Expander {
     //! %[:flags][width][.precision]conversion, entered after its first character.
     Fault formatted_conversion(char first) {
         enum class Part { flags, width, precision };
-        FormatSpec spec;
+        FormatSpec format;
         Part part = Part::flags;
         std::optional<char> c = first;
         if (first == ':')
@@ -406,7 +407,7 @@ class Expander {
                 case 'x':
                 case 'X':
                 case 's':
-                    return convert(*c, spec);
+                    return convert(*c, format);
                 default:
                     break;
             }
@@ -415,17 +416,17 @@ class Expander {
                 part = Part::precision;
             } else if (is_digit(*c) && part != Part::precision) {
                 part = Part::width;
-                fault = add_digit(spec.width, *c, "format width overflow");
+                fault = add_digit(format.width, *c, "format width overflow");
             } else if (is_digit(*c)) {
-                fault = add_digit(spec.precision, *c, "format precision overflow");
+                fault = add_digit(format.precision, *c, "format precision overflow");
             } else if (part == Part::flags && *c == '#') {
-                spec.alternate = true;
+                format.alternate = true;
             } else if (part == Part::flags && *c == '-') {
-                spec.left = true;
+                format.left = true;
             } else if (part == Part::flags && *c == '+') {
-                spec.sign = true;
+                format.sign = true;
             } else if (part == Part::flags && *c == ' ') {
-                spec.space = true;
+                format.space = true;
             } else {
                 fault = fail("invalid format specifier");
             }
