@@ -1,5 +1,6 @@
 #include "report/console_driver.hpp"
 
+#include <utility>
 #include <variant>
 
 #include "report/seconds_text.hpp"
@@ -55,7 +56,7 @@ IoStatus ConsoleDriver::handle_run_event(RunEvent event) {
             [&](RunEvent::Result& result) -> IoStatus {
                 QOR_TRY(write_log_line(result.completion));
                 QOR_TRY(writer_.test_finished(result.completion, state_));
-                count(result.completion);
+                count(std::move(result.completion));
                 return {};
             },
         },
@@ -72,8 +73,9 @@ IoStatus ConsoleDriver::write_log_line(const TestCompletion& completion) {
     return log_file_->write_all("\n");
 }
 
-void ConsoleDriver::count(const TestCompletion& completion) {
-    ReportedTest reported{completion.meta, completion.output};
+void ConsoleDriver::count(TestCompletion&& completion) {
+    // The output can be large; it is moved into the lists, never copied.
+    ReportedTest reported{std::move(completion.meta), std::move(completion.output)};
     switch (completion.outcome.kind) {
         case Outcome::Kind::ok:
             ++state_.passed_count;

@@ -37,7 +37,8 @@ class ConsoleDriver {
     const RunState& state() const { return state_; }
 
   private:
-    void count(const TestCompletion& completion);
+    //! Counts a finished test and keeps its name and output, moved out of `completion`.
+    void count(TestCompletion&& completion);
 
     ReportWriter& writer_;
     std::optional<LogFile> log_file_;
