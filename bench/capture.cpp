@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "entry/run_tests.hpp"
 #include "generated_table.hpp"
 #include "run/print_capture.hpp"
-#include "run/run_loop.hpp"
 
 namespace {
 
@@ -49,7 +49,7 @@ double run_tests(const std::vector<qor::TestCase>& tests, std::size_t expected_b
     config.thread_count = 1;
     body_nanoseconds = 0;
     captured_bytes = 0;
-    const qor::IoStatus status = qor::run_loop(config, tests, [](qor::RunEvent event) {
+    const qor::IoStatus status = qor::run_selected_tests(config, tests, [](qor::RunEvent event) {
         if (const auto* result = std::get_if<qor::RunEvent::Result>(&event.value))
             captured_bytes += result->completion.output.size();
         return qor::IoStatus{};

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "run/capture.hpp"
+#include "panic/capture.hpp"
 #include "runner_launch.hpp"
 
 extern char** environ;

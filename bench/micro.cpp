@@ -10,10 +10,10 @@
 #include "cli/help_layout.hpp"
 #include "cli/option_table.hpp"
 #include "cli/selection.hpp"
+#include "panic/capture.hpp"
 #include "qor/print.hpp"
 #include "report/json_text.hpp"
 #include "report/junit_text.hpp"
-#include "run/capture.hpp"
 
 namespace {
 

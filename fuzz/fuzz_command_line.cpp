@@ -17,7 +17,7 @@
 
 #include "cli/command_line.hpp"
 #include "core/utf8.hpp"
-#include "run/panic.hpp"
+#include "panic/panic.hpp"
 #include "text_checks.hpp"
 
 namespace {

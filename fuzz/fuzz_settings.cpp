@@ -14,7 +14,7 @@
 
 #include "cli/time_limits.hpp"
 #include "core/decimal.hpp"
-#include "run/panic.hpp"
+#include "panic/panic.hpp"
 #include "run/processors.hpp"
 #include "run/test_thread.hpp"
 #include "text_checks.hpp"

@@ -4,11 +4,11 @@
 #include <span>
 #include <string_view>
 
-#include "cli/environment.hpp"
 #include "cli/help_screen.hpp"
 #include "cli/option_scan.hpp"
 #include "cli/time_limits.hpp"
 #include "core/decimal.hpp"
+#include "core/environment.hpp"
 #include "core/fd_output.hpp"
 #include "core/utf8.hpp"
 #include "qor/panic.hpp"

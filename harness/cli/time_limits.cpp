@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
-#include "cli/environment.hpp"
 #include "core/decimal.hpp"
+#include "core/environment.hpp"
 #include "qor/panic.hpp"
 
 namespace qor {

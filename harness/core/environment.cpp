@@ -1,4 +1,4 @@
-#include "cli/environment.hpp"
+#include "core/environment.hpp"
 
 #include <cstdlib>
 

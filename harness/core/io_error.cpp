@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/quoted_text.hpp"
+#include "qor/os_error.hpp"
 
 namespace qor {
 namespace {
@@ -38,13 +39,17 @@ constexpr KindEntry kind_table[] = {
     {122, "QuotaExceeded"},
 };
 
-// The C library's text for an error number (thread-safe GNU form).
+}  // namespace
+
 std::string os_error_text(int code) {
+    // The thread-safe GNU form.
     char buffer[256];
     return ::strerror_r(code, buffer, sizeof buffer);
 }
 
-}  // namespace
+std::string describe_os_error(int code) {
+    return IoError::os(code).describe();
+}
 
 std::string_view error_kind_name(int os_code) {
     for (const KindEntry& entry : kind_table) {

@@ -8,9 +8,11 @@
 #include "cli/listing.hpp"
 #include "core/fd_output.hpp"
 #include "entry/process_exit.hpp"
-#include "report/console.hpp"
-#include "run/panic.hpp"
-#include "run/panic_report.hpp"
+#include "entry/run_tests.hpp"
+#include "panic/panic.hpp"
+#include "panic/panic_report.hpp"
+#include "report/writer_factory.hpp"
+#include "run/processors.hpp"
 
 namespace qor {
 namespace {
@@ -21,6 +23,17 @@ namespace {
     exit_process(101);
 }
 
+// Returns on a passing run; otherwise ends the process with status 101, after
+// the error line for an I/O error.
+void finish_run(const IoResult<bool>& result) {
+    if (result.ok() && result.value())
+        return;
+    if (!result.ok())
+        fail_with_error_line(
+            fmt::format("error: io error when running tests: {}\n", result.error().describe()));
+    exit_process(101);
+}
+
 void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>& arguments) {
     ParseResult parsed = parse_command_line(arguments);
     if (std::holds_alternative<HelpShown>(parsed))
@@ -28,7 +41,7 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
     if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
         fail_with_error_line(fmt::format("error: {}\n", error->message));
     }
-    const RunConfig& config = std::get<RunConfig>(parsed);
+    RunConfig& config = std::get<RunConfig>(parsed);
     if (config.list_only) {
         const auto writer = create_listing_writer(config);
         if (const IoStatus listed = list_tests(config, tests, *writer); !listed) {
@@ -43,7 +56,11 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
         std::optional<CaptureFlushOnAbort> flush_on_abort;
         if (!config.no_capture)
             flush_on_abort.emplace();
-        return run_console(config, tests);
+        // The environment's thread count is read only when the command line
+        // leaves it open, so a bad setting cannot matter when it is overridden.
+        if (!config.thread_count)
+            config.thread_count = default_thread_count();
+        return run_tests(config, tests);
     }();
     finish_run(result);
 }
@@ -51,7 +68,8 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
 }  // namespace
 
 void run_suite(std::span<const TestCase> tests, const std::vector<std::string>& arguments) {
-    run_main_thread_guarded([&] { list_or_run(tests, arguments); });
+    if (!run_main_thread_guarded([&] { list_or_run(tests, arguments); }))
+        exit_process(101);
 }
 
 }  // namespace qor

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "core/fd_output.hpp"
+#include "panic/stack_guard.hpp"
+#include "panic/thread_identity.hpp"
 #include "qor/run_suite.hpp"
-#include "run/stack_guard.hpp"
-#include "run/thread_identity.hpp"
 
 namespace qor {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/alternate_stack_pool.hpp"
+#include "panic/alternate_stack_pool.hpp"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "run/backtrace.hpp"
+#include "panic/backtrace.hpp"
 
 #include <backtrace.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 
 #include <fmt/format.h>
 
-#include "run/backtrace_markers.hpp"
-#include "run/backtrace_names.hpp"
+#include "panic/backtrace_markers.hpp"
+#include "panic/backtrace_names.hpp"
 
 namespace qor {
 namespace {

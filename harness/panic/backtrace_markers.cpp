@@ -1,4 +1,4 @@
-#include "run/backtrace_markers.hpp"
+#include "panic/backtrace_markers.hpp"
 
 // The markers must appear as frames of their own: no inlining, cloning,
 // identical-code folding or tail call may remove them. GCC's noipa covers the

@@ -1,4 +1,4 @@
-#include "run/backtrace_mode.hpp"
+#include "panic/backtrace_mode.hpp"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "run/backtrace_names.hpp"
+#include "panic/backtrace_names.hpp"
 
 #include <cxxabi.h>
 

@@ -1,4 +1,4 @@
-#include "run/capture.hpp"
+#include "panic/capture.hpp"
 
 #include <linux/mman.h>
 #include <sys/mman.h>

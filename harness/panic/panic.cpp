@@ -1,4 +1,4 @@
-#include "run/panic.hpp"
+#include "panic/panic.hpp"
 
 #include <cxxabi.h>
 
@@ -10,10 +10,9 @@
 #include <fmt/format.h>
 
 #include "core/fd_output.hpp"
-#include "entry/process_exit.hpp"
+#include "panic/backtrace_markers.hpp"
+#include "panic/backtrace_names.hpp"
 #include "qor/panic.hpp"
-#include "run/backtrace_markers.hpp"
-#include "run/backtrace_names.hpp"
 
 namespace qor {
 namespace {
@@ -151,11 +150,10 @@ std::optional<FailurePayload> catch_panic(const std::function<void()>& body) {
     return report_escaped_exception(std::move(escaped_message), std::source_location::current());
 }
 
-void run_main_thread_guarded(const std::function<void()>& body) {
+bool run_main_thread_guarded(const std::function<void()>& body) {
     // The terminate handler is process-wide by nature; it is set before any test thread starts.
     std::set_terminate(terminate_after_panic);
-    if (catch_panic(body))
-        exit_process(101);
+    return !catch_panic(body);
 }
 
 std::size_t panic_depth() {

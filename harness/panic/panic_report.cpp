@@ -1,4 +1,4 @@
-#include "run/panic_report.hpp"
+#include "panic/panic_report.hpp"
 
 #include <array>
 #include <atomic>
@@ -11,11 +11,11 @@
 #include <fmt/format.h>
 
 #include "core/fd_output.hpp"
-#include "run/backtrace.hpp"
-#include "run/backtrace_mode.hpp"
-#include "run/capture.hpp"
-#include "run/panic.hpp"
-#include "run/thread_identity.hpp"
+#include "panic/backtrace.hpp"
+#include "panic/backtrace_mode.hpp"
+#include "panic/capture.hpp"
+#include "panic/panic.hpp"
+#include "panic/thread_identity.hpp"
 
 namespace qor {
 namespace {

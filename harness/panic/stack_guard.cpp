@@ -1,4 +1,4 @@
-#include "run/stack_guard.hpp"
+#include "panic/stack_guard.hpp"
 
 #include <pthread.h>
 #include <signal.h>
@@ -16,9 +16,9 @@
 
 #include <fmt/format.h>
 
-#include "run/alternate_stack_pool.hpp"
-#include "run/panic.hpp"
-#include "run/thread_identity.hpp"
+#include "panic/alternate_stack_pool.hpp"
+#include "panic/panic.hpp"
+#include "panic/thread_identity.hpp"
 
 namespace qor {
 namespace {

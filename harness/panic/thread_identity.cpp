@@ -1,4 +1,4 @@
-#include "run/thread_identity.hpp"
+#include "panic/thread_identity.hpp"
 
 #include <pthread.h>
 #include <sys/syscall.h>

@@ -3,6 +3,7 @@
 #include "report/json.hpp"
 #include "report/junit.hpp"
 #include "report/pretty.hpp"
+#include "report/terminal.hpp"
 #include "report/terse.hpp"
 
 namespace qor {
@@ -22,6 +23,14 @@ std::unique_ptr<ReportWriter> create_writer(const RunConfig& config,
             break;
     }
     return std::make_unique<JunitReportWriter>(std::move(output));
+}
+
+std::unique_ptr<ReportWriter> create_listing_writer(const RunConfig& config) {
+    RunConfig listing = config;
+    // JUnit has no listing of its own; it lists like the pretty report.
+    if (listing.report_format == ReportFormat::junit)
+        listing.report_format = ReportFormat::pretty;
+    return create_writer(listing, open_console_output(), false, false);
 }
 
 }  // namespace qor

@@ -7,11 +7,11 @@
 #include <limits>
 #include <utility>
 
+#include "panic/panic.hpp"
+#include "panic/stack_guard.hpp"
+#include "panic/thread_identity.hpp"
 #include "qor/panic.hpp"
 #include "qor/thread.hpp"
-#include "run/panic.hpp"
-#include "run/stack_guard.hpp"
-#include "run/thread_identity.hpp"
 
 namespace qor {
 

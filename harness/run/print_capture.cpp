@@ -5,8 +5,8 @@
 #include <streambuf>
 
 #include "core/fd_output.hpp"
+#include "panic/capture.hpp"
 #include "qor/panic.hpp"
-#include "run/capture.hpp"
 
 namespace qor {
 namespace {

@@ -6,21 +6,14 @@
 #include <optional>
 #include <vector>
 
-#include "cli/selection.hpp"
 #include "run/completion_channel.hpp"
 #include "run/print_capture.hpp"
-#include "run/processors.hpp"
 #include "run/test_thread.hpp"
 
 namespace qor {
 namespace {
 
 using Clock = CompletionChannel::Clock;
-
-// A selected test with its identifier: its position in the selection before any shuffling.
-struct SelectedTest : TestCase {
-    std::size_t test_id = 0;
-};
 
 struct WarningEntry {
     std::size_t test_id = 0;
@@ -41,10 +34,10 @@ IoStatus send_result(const RunEventHandler& on_event, TestCompletion completion)
 }
 
 // One test at a time: no deadlines, so no Timeout is ever sent.
-IoStatus run_serially(const RunConfig& config, bool force_ignore,
-                      const std::vector<SelectedTest>& queue, const RunEventHandler& on_event) {
+IoStatus run_serially(const RunConfig& config, bool force_ignore, std::span<const QueuedTest> queue,
+                      const RunEventHandler& on_event) {
     const auto channel = std::make_shared<CompletionChannel>();
-    for (const SelectedTest& selected : queue) {
+    for (const QueuedTest& selected : queue) {
         QOR_TRY(send_wait(on_event, selected.meta));
         TestThreadHandle handle =
             start_test(config, force_ignore, selected.test_id, selected, channel);
@@ -69,7 +62,7 @@ class ParallelRun {
           on_event_(on_event),
           warning_period_(warning_period) {}
 
-    IoStatus run(const std::vector<SelectedTest>& queue) {
+    IoStatus run(std::span<const QueuedTest> queue) {
         auto next = queue.begin();
         while (!running_.empty() || next != queue.end()) {
             while (running_.size() < thread_count_ && next != queue.end()) {
@@ -93,7 +86,7 @@ class ParallelRun {
     }
 
   private:
-    IoStatus start(const SelectedTest& selected) {
+    IoStatus start(const QueuedTest& selected) {
         const Clock::time_point deadline = Clock::now() + warning_period_;
         QOR_TRY(send_wait(on_event_, selected.meta));
         running_.emplace(selected.test_id,
@@ -140,22 +133,9 @@ class ParallelRun {
 
 }  // namespace
 
-namespace detail {
-
-IoStatus run_loop(const RunConfig& config, std::span<const TestCase> tests,
+IoStatus run_loop(const RunConfig& config, std::span<const QueuedTest> queue,
                   const RunEventHandler& on_event, std::chrono::nanoseconds warning_period) {
-    std::vector<SelectedTest> queue;
-    for (TestCase& test : select_tests(config, tests)) {
-        queue.push_back({std::move(test), queue.size()});
-    }
-    QOR_TRY(on_event(RunEvent{RunEvent::FilteredOut{tests.size() - queue.size()}}));
-    const std::optional<std::uint64_t> seed = run_seed(config);
-    QOR_TRY(on_event(RunEvent{RunEvent::Filtered{queue.size(), seed}}));
-
-    const std::size_t thread_count =
-        config.thread_count ? *config.thread_count : default_thread_count();
-    if (seed)
-        shuffle_order(*seed, queue);
+    const std::size_t thread_count = config.thread_count.value_or(1);
     // Only benchmarks were asked for, and this harness has none to run.
     const bool force_ignore = !config.run_plain_tests;
     // Installed before any test thread exists, so no thread races on the
@@ -166,13 +146,6 @@ IoStatus run_loop(const RunConfig& config, std::span<const TestCase> tests,
     if (thread_count == 1)
         return run_serially(config, force_ignore, queue, on_event);
     return ParallelRun(config, force_ignore, thread_count, on_event, warning_period).run(queue);
-}
-
-}  // namespace detail
-
-IoStatus run_loop(const RunConfig& config, std::span<const TestCase> tests,
-                  const RunEventHandler& on_event) {
-    return detail::run_loop(config, tests, on_event, long_running_warning_period);
 }
 
 }  // namespace qor

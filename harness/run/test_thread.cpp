@@ -9,10 +9,11 @@
 #include <utility>
 
 #include "core/decimal.hpp"
+#include "core/io_error.hpp"
+#include "panic/capture.hpp"
+#include "panic/panic.hpp"
 #include "qor/panic.hpp"
-#include "run/capture.hpp"
 #include "run/outcome.hpp"
-#include "run/panic.hpp"
 
 namespace qor {
 namespace {
@@ -30,11 +31,6 @@ std::size_t test_stack_size() {
                                                         : std::optional<std::string_view>(value));
     }();
     return size;
-}
-
-std::string os_error_text(int code) {
-    char buffer[256];
-    return ::strerror_r(code, buffer, sizeof buffer);
 }
 
 }  // namespace

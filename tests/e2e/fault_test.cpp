@@ -181,7 +181,7 @@ TEST(FaultTestBody, PanicInADestructorWhileUnwindingAborts) {
     EXPECT_EQ(out.find("test result:"), std::string::npos) << out;
     EXPECT_EQ(normalized(result.err),
               "\nthread 'fault_panics_while_unwinding' (<tid>) panicked at "
-              "harness/run/panic.cpp:<line>:<col>:\n"
+              "harness/panic/panic.cpp:<line>:<col>:\n"
               "panic in a destructor during cleanup\n"
               "thread caused non-unwinding panic. aborting.\n");
 }

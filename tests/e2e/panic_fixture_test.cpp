@@ -122,7 +122,7 @@ TEST(PanicInDestructorWhileUnwinding, AbortsAfterBothReports) {
         << out;
     EXPECT_FALSE(contains(out, "test result:")) << out;
     EXPECT_EQ(normalized(result.err),
-              report(test, "panic in a destructor during cleanup", "harness/run/panic.cpp") +
+              report(test, "panic in a destructor during cleanup", "harness/panic/panic.cpp") +
                   "thread caused non-unwinding panic. aborting.\n");
 }
 

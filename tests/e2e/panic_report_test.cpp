@@ -18,7 +18,7 @@ using qor_test::ProcessResult;
 
 // Panic locations name sources relative to the workspace root.
 const std::string probe_source = "tests/probe/panic_probe.cpp";
-const std::string panic_source = "harness/run/panic.cpp";
+const std::string panic_source = "harness/panic/panic.cpp";
 constexpr const char* backtrace_note =
     "note: run with `QOR_BACKTRACE=1` environment variable to display a backtrace\n";
 constexpr const char* short_mode_note =

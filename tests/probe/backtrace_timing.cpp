@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "run/backtrace.hpp"
-#include "run/backtrace_markers.hpp"
+#include "panic/backtrace.hpp"
+#include "panic/backtrace_markers.hpp"
 
 namespace {
 

@@ -13,15 +13,16 @@
 #include <fmt/format.h>
 
 #include "core/fd_output.hpp"
+#include "entry/process_exit.hpp"
+#include "panic/backtrace_markers.hpp"
+#include "panic/capture.hpp"
+#include "panic/panic.hpp"
+#include "panic/panic_report.hpp"
+#include "panic/stack_guard.hpp"
+#include "panic/thread_identity.hpp"
 #include "qor/check.hpp"
 #include "qor/panic.hpp"
 #include "qor/run_suite.hpp"
-#include "run/backtrace_markers.hpp"
-#include "run/capture.hpp"
-#include "run/panic.hpp"
-#include "run/panic_report.hpp"
-#include "run/stack_guard.hpp"
-#include "run/thread_identity.hpp"
 
 namespace {
 
@@ -187,6 +188,7 @@ void run_scenario(std::string_view scenario) {
 int main(int argc, char** argv) {
     qor::start_process();
     const std::string_view scenario = argc > 1 ? argv[1] : "";
-    qor::run_main_thread_guarded([scenario] { run_scenario(scenario); });
+    if (!qor::run_main_thread_guarded([scenario] { run_scenario(scenario); }))
+        qor::exit_process(101);
     return 0;
 }

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "panic/capture.hpp"
+#include "panic/panic.hpp"
 #include "qor/check.hpp"
-#include "run/capture.hpp"
-#include "run/panic.hpp"
 
 namespace qor_api_test {
 

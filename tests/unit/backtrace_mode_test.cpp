@@ -1,7 +1,7 @@
 // Which backtrace a value of QOR_BACKTRACE asks for.
 #include <gtest/gtest.h>
 
-#include "run/backtrace_mode.hpp"
+#include "panic/backtrace_mode.hpp"
 
 namespace {
 

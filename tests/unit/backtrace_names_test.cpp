@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/backtrace_names.hpp"
+#include "panic/backtrace_names.hpp"
 
 namespace {
 

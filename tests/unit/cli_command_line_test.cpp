@@ -14,7 +14,7 @@
 #include "cli/command_line.hpp"
 #include "cli/help_screen.hpp"
 #include "cli_test_support.hpp"
-#include "run/panic.hpp"
+#include "panic/panic.hpp"
 
 namespace {
 

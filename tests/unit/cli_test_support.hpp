@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "run/panic.hpp"
+#include "panic/panic.hpp"
 
 namespace cli_test {
 

@@ -8,7 +8,7 @@
 
 #include "cli/time_limits.hpp"
 #include "cli_test_support.hpp"
-#include "run/panic.hpp"
+#include "panic/panic.hpp"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <iostream>
 #include <thread>
 
+#include "panic/capture.hpp"
 #include "qor/panic.hpp"
 #include "qor/print.hpp"
 #include "qor/thread.hpp"
-#include "run/capture.hpp"
 #include "run_event_log.hpp"
 
 namespace {
@@ -54,9 +54,9 @@ TEST_P(CapturedOutput, HoldsEverythingPrintedInOrder) {
         EventLog log;
         qor::RunConfig config;
         config.thread_count = threads;
-        ASSERT_TRUE(
-            qor::run_loop(config, std::vector{table_entry("t", GetParam().body)}, log.handler())
-                .ok());
+        ASSERT_TRUE(qor::run_selected_tests(config, std::vector{table_entry("t", GetParam().body)},
+                                            log.handler())
+                        .ok());
         EXPECT_EQ(log.result("t").output, GetParam().expected_output) << threads << " threads";
     }
 }
@@ -73,9 +73,9 @@ TEST(CapturedOutput, EndsWithThePanicReport) {
     EventLog log;
     qor::RunConfig config;
     config.thread_count = 1;
-    ASSERT_TRUE(
-        qor::run_loop(config, std::vector{table_entry("panics", prints_then_panics)}, log.handler())
-            .ok());
+    ASSERT_TRUE(qor::run_selected_tests(
+                    config, std::vector{table_entry("panics", prints_then_panics)}, log.handler())
+                    .ok());
     const std::string& output = log.result("panics").output;
     EXPECT_TRUE(output.starts_with("before the panic\n\nthread 'panics' (")) << output;
     EXPECT_NE(output.find(" panicked at "), std::string::npos) << output;
@@ -95,9 +95,9 @@ TEST(CapturedOutput, ConcurrentTestsKeepTheirOwnOutput) {
     EventLog log;
     qor::RunConfig config;
     config.thread_count = 2;
-    ASSERT_TRUE(qor::run_loop(config,
-                              std::vector{table_entry("a", prints_a), table_entry("b", prints_b)},
-                              log.handler())
+    ASSERT_TRUE(qor::run_selected_tests(
+                    config, std::vector{table_entry("a", prints_a), table_entry("b", prints_b)},
+                    log.handler())
                     .ok());
     std::string all_a;
     std::string all_b;
@@ -114,7 +114,7 @@ TEST(CapturedOutput, NothingIsCapturedWithNoCapture) {
     qor::RunConfig config;
     config.thread_count = 2;
     config.no_capture = true;
-    ASSERT_TRUE(qor::run_loop(
+    ASSERT_TRUE(qor::run_selected_tests(
                     config,
                     std::vector{table_entry("every_print_routine", prints_through_every_routine),
                                 table_entry("inherited_threads", prints_from_an_inherited_thread)},

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_loop.hpp"
+#include "entry/run_tests.hpp"
 
 namespace qor_test {
 

@@ -21,7 +21,7 @@ void fails() {
 
 qor::IoStatus run(const RunConfig& config, const std::vector<qor::TestCase>& table, EventLog& log,
                   std::chrono::nanoseconds warning_period = qor::long_running_warning_period) {
-    return qor::detail::run_loop(config, table, log.handler(), warning_period);
+    return qor::run_selected_tests(config, table, log.handler(), warning_period);
 }
 
 RunConfig with_threads(std::size_t threads) {
@@ -110,9 +110,9 @@ TEST(ParallelRun, TimeoutIsSentWhileTheTestStillRuns) {
             slow_test_gate.open();
         return recorded;
     };
-    ASSERT_TRUE(qor::detail::run_loop(with_threads(2),
-                                      std::vector{table_entry("slow", waits_for_the_warning)},
-                                      open_on_timeout, 1ms)
+    ASSERT_TRUE(qor::run_selected_tests(with_threads(2),
+                                        std::vector{table_entry("slow", waits_for_the_warning)},
+                                        open_on_timeout, 1ms)
                     .ok());
     EXPECT_EQ(log.entries(), (std::vector<std::string>{"filtered_out 0", "filtered 1", "W slow",
                                                        "T slow", "R slow"}));
@@ -169,10 +169,10 @@ TEST(RunLoop, HandlerErrorStopsTheRunAtOnce) {
             return {};
         };
         const qor::IoStatus status =
-            qor::detail::run_loop(with_threads(threads),
-                                  std::vector{table_entry("a", passes), table_entry("b", passes),
-                                              table_entry("c", passes)},
-                                  fail_on_second_wait, qor::long_running_warning_period);
+            qor::run_selected_tests(with_threads(threads),
+                                    std::vector{table_entry("a", passes), table_entry("b", passes),
+                                                table_entry("c", passes)},
+                                    fail_on_second_wait, qor::long_running_warning_period);
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error().os_code(), EPIPE);
         EXPECT_EQ(seen.back(), "b") << threads << " threads";

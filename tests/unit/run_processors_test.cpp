@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "run/panic.hpp"
+#include "panic/panic.hpp"
 #include "run/processors.hpp"
 #include "run_process.hpp"
 
@@ -41,11 +41,15 @@ TEST_F(ThreadCountSetting, BadValuesEndTheProcessQuotingTheValue) {
     for (const char* bad : {"0", "-4", "", " 4", "word"}) {
         const std::string expected =
             std::string("QOR_TEST_THREADS is `") + bad + "`, should be a positive integer\\.";
-        EXPECT_EXIT(qor::run_main_thread_guarded([bad] {
-                        ::setenv("QOR_TEST_THREADS", bad, 1);
-                        (void)qor::default_thread_count();
-                    }),
-                    testing::ExitedWithCode(101), expected);
+        EXPECT_EXIT(
+            {
+                const bool returned = qor::run_main_thread_guarded([bad] {
+                    ::setenv("QOR_TEST_THREADS", bad, 1);
+                    (void)qor::default_thread_count();
+                });
+                std::_Exit(returned ? 0 : 101);
+            },
+            testing::ExitedWithCode(101), expected);
     }
 }
 

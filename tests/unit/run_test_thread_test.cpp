@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
+#include "panic/thread_identity.hpp"
 #include "qor/panic.hpp"
 #include "qor/thread.hpp"
 #include "run/test_thread.hpp"
-#include "run/thread_identity.hpp"
 #include "run_event_log.hpp"
 
 namespace {
@@ -82,11 +82,11 @@ TEST(TestThread, IsNamedAfterTheTestWithATwoMebibyteStack) {
     EventLog log;
     qor::RunConfig config;
     config.thread_count = 1;
-    ASSERT_TRUE(
-        qor::run_loop(config,
-                      std::vector{table_entry("a_rather_long_test_name", observes_its_thread)},
-                      log.handler())
-            .ok());
+    ASSERT_TRUE(qor::run_selected_tests(
+                    config,
+                    std::vector{table_entry("a_rather_long_test_name", observes_its_thread)},
+                    log.handler())
+                    .ok());
     EXPECT_EQ(observed.recorded_name, "a_rather_long_test_name");
     EXPECT_EQ(observed.os_name, "a_rather_long_t");
     EXPECT_GE(observed.stack_size, 2u * 1024 * 1024);
@@ -103,8 +103,8 @@ TEST(TestThread, RunsOnTheCallingThreadWhenNoThreadCanBeCreated) {
             qor::RunConfig config;
             config.thread_count = 1;
             const bool ran =
-                qor::run_loop(config, std::vector{table_entry("t", observes_its_thread)},
-                              log.handler())
+                qor::run_selected_tests(config, std::vector{table_entry("t", observes_its_thread)},
+                                        log.handler())
                     .ok();
             std::_Exit(ran && log.result("t").outcome == Outcome::ok() &&
                                observed.recorded_name == "main"

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "core/io_error.hpp"
+#include "qor/os_error.hpp"
 #include "qor/panic.hpp"
 
 extern char** environ;
@@ -130,7 +130,7 @@ void launch_and_check(std::string_view runner, const std::vector<Setting>& setti
                       std::string_view launch_message, std::string_view failure_message) {
     int wait_status = 0;
     if (const int error = spawn_and_wait(runner_path(runner), settings, wait_status)) {
-        QOR_PANIC("{}: {}", launch_message, qor::IoError::os(error).describe());
+        QOR_PANIC("{}: {}", launch_message, qor::describe_os_error(error));
     }
     if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0)
         return;

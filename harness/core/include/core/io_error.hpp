@@ -13,6 +13,9 @@ namespace qor {
 //! "Uncategorized" for numbers without a kind of their own.
 std::string_view error_kind_name(int os_code);
 
+//! The C library's text for the error number `code` ("No such file or directory").
+std::string os_error_text(int code);
+
 class IoError {
   public:
     //! An error from the operating system, by its errno value.

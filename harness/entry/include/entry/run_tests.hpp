@@ -1,25 +1,27 @@
-// The console driver: runs the tests and reports them in the chosen format.
+// Running a suite's tests: selection and order, the run loop, and the console
+// driver reporting it.
 #pragma once
 
-#include <memory>
+#include <chrono>
 #include <span>
 
 #include "core/io_error.hpp"
-#include "core/report_writer.hpp"
 #include "core/run_config.hpp"
 #include "qor/test_case.hpp"
+#include "run/run_loop.hpp"
 
 namespace qor {
 
-//! The writer that lists tests in the configured format (pretty for pretty
-//! and junit, terse for terse, JSON events for json), writing to standard output.
-std::unique_ptr<ReportWriter> create_listing_writer(const RunConfig& config);
+//! Selects and orders `tests` by `config`, sends FilteredOut and Filtered,
+//! then hands the tests to the run loop in that order. Returns the first error
+//! of `on_event` at once.
+IoStatus run_selected_tests(const RunConfig& config, std::span<const TestCase> tests,
+                            const RunEventHandler& on_event,
+                            std::chrono::nanoseconds warning_period = long_running_warning_period);
 
-//! Runs the selected tests, reporting each event; returns whether the run passed.
-IoResult<bool> run_console(const RunConfig& config, std::span<const TestCase> tests);
-
-//! Ends a run: returns on a passing run, otherwise exits with status 101
-//! (after writing the error line for an I/O error).
-void finish_run(const IoResult<bool>& result);
+//! Opens the report output and the log file, then runs the selected tests,
+//! reporting each event in the configured format; returns whether the run
+//! passed. `config.thread_count` is decided already.
+IoResult<bool> run_tests(const RunConfig& config, std::span<const TestCase> tests);
 
 }  // namespace qor

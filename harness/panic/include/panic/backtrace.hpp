@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/io_error.hpp"
-#include "run/backtrace_mode.hpp"
+#include "panic/backtrace_mode.hpp"
 
 namespace qor {
 

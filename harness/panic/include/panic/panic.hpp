@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "core/outcome.hpp"
-#include "run/panic_report.hpp"
+#include "panic/panic_report.hpp"
 
 namespace qor {
 
@@ -32,10 +32,11 @@ namespace qor {
 //! payload when the body did not return normally.
 std::optional<FailurePayload> catch_panic(const std::function<void()>& body);
 
-//! Runs the process's main work: a panic that escapes `body` ends the process
-//! with status 101. Also makes a panic that std::terminate stops (one thrown
-//! through a noexcept function) end as a non-unwinding panic.
-void run_main_thread_guarded(const std::function<void()>& body);
+//! Runs the process's main work; returns false when a panic escaped `body`
+//! (the caller ends the process with status 101). Also makes a panic that
+//! std::terminate stops (one thrown through a noexcept function) end as a
+//! non-unwinding panic.
+[[nodiscard]] bool run_main_thread_guarded(const std::function<void()>& body);
 
 //! The number of the calling thread's panics that have started and not yet been caught.
 std::size_t panic_depth();

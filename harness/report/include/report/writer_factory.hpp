@@ -16,4 +16,8 @@ std::unique_ptr<ReportWriter> create_writer(const RunConfig& config,
                                             std::unique_ptr<ConsoleOutput> output, bool use_colour,
                                             bool multi_threaded);
 
+//! The writer that lists tests in the configured format (pretty for pretty
+//! and junit, terse for terse, JSON events for json), writing to standard output.
+std::unique_ptr<ReportWriter> create_listing_writer(const RunConfig& config);
+
 }  // namespace qor

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/io_error.hpp"
-#include "run/capture.hpp"
+#include "panic/capture.hpp"
 
 namespace qor {
 

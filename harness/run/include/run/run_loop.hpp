@@ -1,4 +1,4 @@
-// Runs the selected tests, each on a thread of its own, and reports progress as events.
+// Runs the tests it is handed, each on a thread of its own, and reports progress as events.
 #pragma once
 
 #include <chrono>
@@ -18,16 +18,18 @@ using RunEventHandler = std::function<IoStatus(RunEvent)>;
 //! How long a test runs before a Timeout warning is sent (parallel runs only).
 inline constexpr std::chrono::nanoseconds long_running_warning_period = std::chrono::seconds(60);
 
-//! Selects, orders and runs the tests, sending FilteredOut, Filtered, then
-//! Wait/Timeout/Result per test. Returns the first error of `on_event` at once.
-IoStatus run_loop(const RunConfig& config, std::span<const TestCase> tests,
-                  const RunEventHandler& on_event);
+//! A test handed to the run loop, with its identifier: its position in the
+//! selection before any shuffling.
+struct QueuedTest : TestCase {
+    std::size_t test_id = 0;
+};
 
-namespace detail {
+//! Runs `queue` in its order, on `config.thread_count` threads (1 when
+//! unset), sending Wait/Timeout/Result per test; a test running longer than
+//! `warning_period` in a parallel run gets a Timeout. Returns the first error
+//! of `on_event` at once.
+IoStatus run_loop(const RunConfig& config, std::span<const QueuedTest> queue,
+                  const RunEventHandler& on_event,
+                  std::chrono::nanoseconds warning_period = long_running_warning_period);
 
-//! `run_loop` with another warning period, so that tests of the warning need not wait a minute.
-IoStatus run_loop(const RunConfig& config, std::span<const TestCase> tests,
-                  const RunEventHandler& on_event, std::chrono::nanoseconds warning_period);
-
-}  // namespace detail
 }  // namespace qor
