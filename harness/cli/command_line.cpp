@@ -8,7 +8,7 @@
 #include "cli/option_scan.hpp"
 #include "cli/time_limits.hpp"
 #include "core/decimal.hpp"
-#include "core/environment.hpp"
+#include "core/settings.hpp"
 #include "core/fd_output.hpp"
 #include "core/utf8.hpp"
 #include "qor/panic.hpp"

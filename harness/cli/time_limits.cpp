@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "core/decimal.hpp"
-#include "core/environment.hpp"
+#include "core/settings.hpp"
 #include "qor/panic.hpp"
 
 namespace qor {
