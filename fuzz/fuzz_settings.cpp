@@ -14,6 +14,7 @@
 
 #include "cli/time_limits.hpp"
 #include "core/decimal.hpp"
+#include "core/settings.hpp"
 #include "panic/panic.hpp"
 #include "run/processors.hpp"
 #include "run/test_thread.hpp"

@@ -8,19 +8,13 @@
 #include "cli/option_scan.hpp"
 #include "cli/time_limits.hpp"
 #include "core/decimal.hpp"
-#include "core/settings.hpp"
 #include "core/fd_output.hpp"
+#include "core/settings.hpp"
 #include "core/utf8.hpp"
 #include "qor/panic.hpp"
 
 namespace qor {
 namespace {
-
-// Environment settings read while parsing.
-constexpr std::string_view unstable_gate_variable = "QOR_TEST_UNSTABLE";
-constexpr std::string_view no_capture_variable = "QOR_TEST_NOCAPTURE";
-constexpr std::string_view shuffle_variable = "QOR_TEST_SHUFFLE";
-constexpr std::string_view shuffle_seed_variable = "QOR_TEST_SHUFFLE_SEED";
 
 using Failure = std::optional<CommandLineError>;
 
@@ -36,7 +30,7 @@ Failure settle_unstable_gate(const ScannedWords& words, RunConfig& config) {
     const std::string* value = words.value(OptionId::unstable_flags);
     if (value == nullptr)
         return std::nullopt;
-    if (!environment_text(unstable_gate_variable)) {
+    if (!read_setting(settings::unstable_gate).text) {
         return CommandLineError{"the option `Z` is only accepted on the nightly compiler"};
     }
     if (*value != "unstable-options")
@@ -71,8 +65,9 @@ void settle_unstable_flags(const ScannedWords& words, RunConfig& config) {
 }
 
 void settle_shuffle(const ScannedWords& words, RunConfig& config) {
-    config.shuffle = words.has(OptionId::shuffle) ||
-                     (config.unstable_enabled && environment_switch_on(shuffle_variable));
+    config.shuffle =
+        words.has(OptionId::shuffle) ||
+        (config.unstable_enabled && read_setting(settings::shuffle).value.value_or(false));
 }
 
 Failure settle_shuffle_seed(const ScannedWords& words, RunConfig& config) {
@@ -87,13 +82,10 @@ Failure settle_shuffle_seed(const ScannedWords& words, RunConfig& config) {
     }
     if (!config.unstable_enabled)
         return std::nullopt;
-    if (const std::optional<std::string> text = environment_text(shuffle_seed_variable)) {
-        const auto parsed = parse_decimal(*text);
-        if (!std::holds_alternative<std::uint64_t>(parsed)) {
-            QOR_PANIC("{} is `{}`, should be a number.", shuffle_seed_variable, *text);
-        }
-        config.shuffle_seed = std::get<std::uint64_t>(parsed);
-    }
+    const SettingValue<std::uint64_t> seed = read_setting(settings::shuffle_seed);
+    if (seed.is_invalid())
+        QOR_PANIC("{} is `{}`, should be a number.", settings::shuffle_seed.name, *seed.text);
+    config.shuffle_seed = seed.value;
     return std::nullopt;
 }
 
@@ -107,7 +99,7 @@ void settle_plain_switches(const ScannedWords& words, RunConfig& config) {
         config.log_path = *path;
     config.filters = words.free_arguments();
     config.no_capture = words.has(OptionId::no_capture) || words.has(OptionId::nocapture) ||
-                        environment_switch_on(no_capture_variable);
+                        read_setting(settings::no_capture).value.value_or(false);
     config.show_output = words.has(OptionId::show_output);
 }
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "cli/time_limits.hpp"
+#include "core/settings.hpp"
 
 namespace qor {
 namespace {
@@ -13,8 +13,9 @@ using enum HelpVisibility;
 
 // The threshold variables as the time options' help names them.
 std::string threshold_variable_lines() {
-    return "`" + std::string(unit_time_variable) + "`, `" + std::string(integration_time_variable) +
-           "` and\n`" + std::string(doc_time_variable) + "` environment variables.\n";
+    return "`" + std::string(settings::time_unit.name) + "`, `" +
+           std::string(settings::time_integration.name) + "` and\n`" +
+           std::string(settings::time_doctest.name) + "` environment variables.\n";
 }
 
 std::string report_time_description() {

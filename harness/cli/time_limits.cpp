@@ -50,19 +50,19 @@ TimeLimits limits_from_text(std::string_view name, std::string_view value) {
     return TimeLimits{to_duration(warn), to_duration(critical)};
 }
 
-std::optional<TimeLimits> limits_from_environment(std::string_view name) {
-    const std::optional<std::string> value = environment_text(name);
+std::optional<TimeLimits> limits_from_environment(const Setting<std::string>& setting) {
+    const std::optional<std::string> value = read_setting(setting).value;
     if (!value)
         return std::nullopt;
-    return limits_from_text(name, *value);
+    return limits_from_text(setting.name, *value);
 }
 
 TimingPolicy timing_policy_from_environment(bool enforce) {
     TimingPolicy policy{.enforce = enforce};
-    policy.unit = limits_from_environment(unit_time_variable).value_or(default_unit_limits);
+    policy.unit = limits_from_environment(settings::time_unit).value_or(default_unit_limits);
     policy.integration =
-        limits_from_environment(integration_time_variable).value_or(default_integration_limits);
-    policy.doc = limits_from_environment(doc_time_variable).value_or(default_doc_limits);
+        limits_from_environment(settings::time_integration).value_or(default_integration_limits);
+    policy.doc = limits_from_environment(settings::time_doctest).value_or(default_doc_limits);
     return policy;
 }
 

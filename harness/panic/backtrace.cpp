@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "core/settings.hpp"
 #include "panic/backtrace_markers.hpp"
 #include "panic/backtrace_names.hpp"
 
@@ -191,7 +192,7 @@ IoStatus write_backtrace(ReportDestination& destination, BacktraceMode mode) {
         QOR_TRY(
             printer.write(fmt::format("note: Some details are omitted, run with `{}=full` for "
                                       "a verbose backtrace.\n",
-                                      backtrace_variable)));
+                                      settings::backtrace.name)));
     }
     return {};
 }

@@ -1,8 +1,11 @@
 #include "panic/backtrace_mode.hpp"
 
 #include <atomic>
-#include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include "core/settings.hpp"
 
 namespace qor {
 namespace {
@@ -30,9 +33,10 @@ BacktraceMode backtrace_mode() {
     const int cached = cached_mode.load(std::memory_order_acquire);
     if (cached != mode_unset)
         return static_cast<BacktraceMode>(cached);
-    // getenv is read by this thread only; a thread that loses the race below
-    // takes the value the winner stored.
-    int chosen = static_cast<int>(parse_backtrace_mode(std::getenv(backtrace_variable)));
+    // The environment is read by this thread only; a thread that loses the
+    // race below takes the value the winner stored.
+    const std::optional<std::string> text = read_setting(settings::backtrace).value;
+    int chosen = static_cast<int>(parse_backtrace_mode(text ? text->c_str() : nullptr));
     int expected = mode_unset;
     if (!cached_mode.compare_exchange_strong(expected, chosen, std::memory_order_acq_rel)) {
         chosen = expected;

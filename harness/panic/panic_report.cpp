@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/fd_output.hpp"
+#include "core/settings.hpp"
 #include "panic/backtrace.hpp"
 #include "panic/backtrace_mode.hpp"
 #include "panic/capture.hpp"
@@ -144,7 +145,7 @@ void write_report(ReportDestination& destination, const PanicRecord& record,
     } else if (!note_shown.exchange(true)) {
         (void)destination.write(
             fmt::format("note: run with `{}=1` environment variable to display a backtrace\n",
-                        backtrace_variable));
+                        settings::backtrace.name));
     }
 }
 

@@ -5,18 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <limits>
 
-#include "core/decimal.hpp"
-#include "core/utf8.hpp"
+#include "core/settings.hpp"
 #include "qor/panic.hpp"
 #include "run/cgroup_quota.hpp"
 
 namespace qor {
 namespace {
 
-constexpr std::string_view thread_count_setting = "QOR_TEST_THREADS";
 // The affinity mask is asked for as a set of this many processors.
 constexpr int affinity_set_size = 1024;
 
@@ -37,15 +34,6 @@ std::optional<std::size_t> affinity_processor_count() {
 
 }  // namespace
 
-std::optional<std::size_t> parse_thread_count(std::string_view value) {
-    const auto parsed = parse_decimal(value);
-    const auto* number = std::get_if<std::uint64_t>(&parsed);
-    if (number == nullptr || *number == 0 || *number > std::numeric_limits<std::size_t>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(*number);
-}
-
 IoResult<std::size_t> available_processors(const std::filesystem::path& root) {
     const std::size_t quota =
         std::max<std::size_t>(cpu_quota(root).value_or(std::numeric_limits<std::size_t>::max()), 1);
@@ -64,13 +52,13 @@ IoResult<std::size_t> available_processors(const std::filesystem::path& root) {
 }
 
 std::size_t default_thread_count() {
-    const char* value = std::getenv(thread_count_setting.data());
-    if (value != nullptr && is_valid_utf8(value)) {
-        const auto count = parse_thread_count(value);
-        if (!count)
-            QOR_PANIC("{} is `{}`, should be a positive integer.", thread_count_setting, value);
-        return *count;
+    const SettingValue<std::size_t> setting = read_setting(settings::test_threads);
+    if (setting.is_invalid()) {
+        QOR_PANIC("{} is `{}`, should be a positive integer.", settings::test_threads.name,
+                  *setting.text);
     }
+    if (setting.value)
+        return *setting.value;
     const IoResult<std::size_t> processors = available_processors();
     // Without a processor count the tests simply run one at a time.
     return processors ? *processors : 1;

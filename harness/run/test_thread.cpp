@@ -10,6 +10,7 @@
 
 #include "core/decimal.hpp"
 #include "core/io_error.hpp"
+#include "core/settings.hpp"
 #include "panic/capture.hpp"
 #include "panic/panic.hpp"
 #include "qor/panic.hpp"
@@ -26,9 +27,9 @@ constexpr std::size_t default_stack_size = 2 * 1024 * 1024;
 // size, and the environment is not consulted again for each test.
 std::size_t test_stack_size() {
     static const std::size_t size = [] {
-        const char* value = std::getenv("QOR_TEST_STACK_SIZE");
-        return stack_size_from_setting(value == nullptr ? std::nullopt
-                                                        : std::optional<std::string_view>(value));
+        const std::optional<std::string> text = read_setting(settings::test_stack_size).text;
+        return stack_size_from_setting(text ? std::optional<std::string_view>(*text)
+                                            : std::nullopt);
     }();
     return size;
 }

@@ -68,7 +68,7 @@ class TimingPolicyFromEnvironment : public ::testing::Test {
 
 TEST_F(TimingPolicyFromEnvironment, AbsentOrNonUtf8SettingsTakeTheDefaults) {
     environment_.set("QOR_TEST_TIME_DOCTEST", "\xff,\xff");
-    EXPECT_EQ(qor::limits_from_environment("QOR_TEST_TIME_DOCTEST"), std::nullopt);
+    EXPECT_EQ(qor::limits_from_environment(qor::settings::time_doctest), std::nullopt);
     const qor::TimingPolicy expected{
         .enforce = true,
         .unit = {milliseconds(50), milliseconds(100)},

@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "core/settings.hpp"
 #include "panic/panic.hpp"
 #include "run/processors.hpp"
 #include "run_process.hpp"

@@ -6,18 +6,14 @@
 #include <string_view>
 
 #include "core/run_config.hpp"
+#include "core/settings.hpp"
 
 namespace qor {
 
-//! Environment settings that override the default limits, as "WARN_MS,CRITICAL_MS".
-inline constexpr std::string_view unit_time_variable = "QOR_TEST_TIME_UNIT";
-inline constexpr std::string_view integration_time_variable = "QOR_TEST_TIME_INTEGRATION";
-inline constexpr std::string_view doc_time_variable = "QOR_TEST_TIME_DOCTEST";
-
-//! The limits named by the setting `name`, or nothing when it is absent or not
-//! valid UTF-8. Panics when the value is malformed or its warn time exceeds its
-//! critical time.
-std::optional<TimeLimits> limits_from_environment(std::string_view name);
+//! The limits that `setting` ("WARN_MS,CRITICAL_MS") gives, or nothing when it
+//! is absent or not valid UTF-8. Panics when the value is malformed or its warn
+//! time exceeds its critical time.
+std::optional<TimeLimits> limits_from_environment(const Setting<std::string>& setting);
 
 //! The limits given by `value`, the text of the setting `name`; panics like
 //! `limits_from_environment`.

@@ -1,17 +1,105 @@
-// Reading environment settings: a value that is not valid UTF-8 counts as absent.
+// The environment settings: every variable the harness reads, declared once
+// with its parser, and the one function that reads them.
+//
+// Adding a setting is one row in the table below: a name, how its bytes are
+// taken, and a parser from its text to its value.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace qor {
 
-//! The value of the variable `name`, or nothing when it is unset or not valid UTF-8.
-std::optional<std::string> environment_text(std::string_view name);
+//! How a variable's bytes are taken: as text only when valid UTF-8 (any other
+//! value counts as unset), or whatever they are.
+enum class SettingBytes { utf8_only, any };
 
-//! Whether the on/off variable `name` is on: present with any value but "0"
-//! (the empty value is on).
-bool environment_switch_on(std::string_view name);
+//! One environment variable: its name, how its bytes are taken, and its
+//! parser (nothing: the text is not a value of the setting).
+template <typename T>
+struct Setting {
+    std::string_view name;
+    SettingBytes bytes = SettingBytes::utf8_only;
+    std::optional<T> (*parse)(std::string_view text) = nullptr;
+};
 
+//! What the environment holds for one setting.
+template <typename T>
+struct SettingValue {
+    //! The text as set; nothing when the variable is unset (or not UTF-8 where that is required).
+    std::optional<std::string> text;
+    //! The parsed value; nothing when unset or when the text is not a value.
+    std::optional<T> value;
+
+    //! Set to a text that is not a value of the setting.
+    bool is_invalid() const { return text && !value; }
+};
+
+//! The bytes of environment variable `name` as `bytes` takes them; nothing when unset.
+std::optional<std::string> environment_text(std::string_view name, SettingBytes bytes);
+
+//! Reads `setting` from the environment and parses it: the one way the harness
+//! reads an environment variable.
+template <typename T>
+SettingValue<T> read_setting(const Setting<T>& setting) {
+    SettingValue<T> read{environment_text(setting.name, setting.bytes), std::nullopt};
+    if (read.text)
+        read.value = setting.parse(*read.text);
+    return read;
+}
+
+// --- Parsers
+
+//! Any text, as it is.
+std::optional<std::string> parse_text(std::string_view text);
+
+//! An on/off switch: "0" is off, any other text (the empty one too) is on.
+std::optional<bool> parse_switch(std::string_view text);
+
+//! A decimal number (an optional "+", then digits) that fits 64 bits.
+std::optional<std::uint64_t> parse_number(std::string_view text);
+
+//! A thread count: a decimal number greater than 0 that fits a size.
+std::optional<std::size_t> parse_thread_count(std::string_view text);
+
+//! A decimal number that fits a size.
+std::optional<std::size_t> parse_size(std::string_view text);
+
+// --- The table: every variable the harness reads
+
+namespace settings {
+
+//! Unstable options are allowed when set, whatever its value.
+inline constexpr Setting<std::string> unstable_gate{"QOR_TEST_UNSTABLE", SettingBytes::utf8_only,
+                                                    parse_text};
+//! Output is not captured when on.
+inline constexpr Setting<bool> no_capture{"QOR_TEST_NOCAPTURE", SettingBytes::utf8_only,
+                                          parse_switch};
+//! Tests start in shuffled order when on (with unstable options allowed).
+inline constexpr Setting<bool> shuffle{"QOR_TEST_SHUFFLE", SettingBytes::utf8_only, parse_switch};
+//! The shuffle seed; any other text ends the run with a panic.
+inline constexpr Setting<std::uint64_t> shuffle_seed{"QOR_TEST_SHUFFLE_SEED",
+                                                     SettingBytes::utf8_only, parse_number};
+//! How many tests run at once; any other text ends the run with a panic.
+inline constexpr Setting<std::size_t> test_threads{"QOR_TEST_THREADS", SettingBytes::utf8_only,
+                                                   parse_thread_count};
+//! Warn and critical milliseconds ("warn,critical") of unit tests.
+inline constexpr Setting<std::string> time_unit{"QOR_TEST_TIME_UNIT", SettingBytes::utf8_only,
+                                                parse_text};
+//! Warn and critical milliseconds of integration tests.
+inline constexpr Setting<std::string> time_integration{"QOR_TEST_TIME_INTEGRATION",
+                                                       SettingBytes::utf8_only, parse_text};
+//! Warn and critical milliseconds of documentation tests.
+inline constexpr Setting<std::string> time_doctest{"QOR_TEST_TIME_DOCTEST", SettingBytes::utf8_only,
+                                                   parse_text};
+//! The backtrace mode: "0" off, "full", anything else short.
+inline constexpr Setting<std::string> backtrace{"QOR_BACKTRACE", SettingBytes::any, parse_text};
+//! The test threads' stack size in bytes; 2 MiB when unset or not a size.
+inline constexpr Setting<std::size_t> test_stack_size{"QOR_TEST_STACK_SIZE", SettingBytes::any,
+                                                      parse_size};
+
+}  // namespace settings
 }  // namespace qor

@@ -4,9 +4,6 @@
 
 namespace qor {
 
-//! The environment variable that chooses the backtrace mode; the report's notes name it.
-inline constexpr const char* backtrace_variable = "QOR_BACKTRACE";
-
 // `short` is a keyword, hence the trailing underscore.
 enum class BacktraceMode { off, short_, full };
 

@@ -15,10 +15,6 @@ namespace qor {
 //! process may use, else 1. Never 0; applies the rule afresh on every call.
 std::size_t default_thread_count();
 
-//! The value of QOR_TEST_THREADS as a thread count: an optional "+" and
-//! decimal digits, greater than 0; nothing for anything else.
-std::optional<std::size_t> parse_thread_count(std::string_view value);
-
 //! The processors this process may run on (its affinity mask, else the online
 //! count), limited by the control-group quota read below `root`.
 IoResult<std::size_t> available_processors(const std::filesystem::path& root = "/");
