@@ -55,7 +55,6 @@ Failure refuse_unstable_options(const ScannedWords& words, const RunConfig& conf
 }
 
 void settle_unstable_flags(const ScannedWords& words, RunConfig& config) {
-    config.force_in_process = words.has(OptionId::force_run_in_process);
     config.skip_expected_panics = words.has(OptionId::exclude_should_panic);
     config.fail_fast = words.has(OptionId::fail_fast);
     config.ensure_time = words.has(OptionId::ensure_time);

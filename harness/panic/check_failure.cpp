@@ -1,10 +1,8 @@
 #include "qor/check.hpp"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
-#include <memory>
 
+#include "panic/backtrace_names.hpp"
 #include "qor/panic.hpp"
 
 namespace qor::detail {
@@ -14,13 +12,6 @@ std::string failure_header(std::string_view expression, std::string_view message
     if (message.empty())
         return fmt::format("check `{}` failed", expression);
     return fmt::format("check `{}` failed: {}", expression, message);
-}
-
-std::string readable_type_name(const std::type_info& type) {
-    int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
 }
 
 }  // namespace
@@ -46,7 +37,7 @@ void fail_comparison(std::string_view comparison, const std::string& left, const
 }
 
 std::string unprintable_value_text(const std::type_info& type) {
-    return fmt::format("<unprintable {}>", readable_type_name(type));
+    return fmt::format("<unprintable {}>", demangle_symbol(type.name()));
 }
 
 }  // namespace qor::detail

@@ -31,10 +31,6 @@ thread_local std::size_t thread_panic_depth = 0;
 // Per-thread by nature: whether this thread is inside the report routine.
 thread_local bool in_report = false;
 
-PanicLocation to_panic_location(const std::source_location& location) {
-    return {location.file_name(), location.line(), location.column()};
-}
-
 // Standard error is all that is left at these points; the process aborts next
 // whether or not the text got out.
 [[noreturn]] void abort_with(std::string_view text) {

@@ -40,10 +40,6 @@ thread_local OverflowRecord overflow_record;
 // Process-wide: the handler is installed by the first guard of the process.
 std::once_flag handler_installed;
 
-PanicLocation to_panic_location(const std::source_location& location) {
-    return {location.file_name(), location.line(), location.column()};
-}
-
 // Setting up the guard failed: the thread cannot run safely, so it panics.
 [[noreturn]] void fail(std::string_view what, int error,
                        const std::source_location& location = std::source_location::current()) {

@@ -7,8 +7,7 @@
 
 namespace qor {
 
-TerseWriter::TerseWriter(std::unique_ptr<ConsoleOutput> output, bool use_colour,
-                         bool /*multi_threaded*/)
+TerseWriter::TerseWriter(std::unique_ptr<ConsoleOutput> output, bool use_colour)
     : output_(std::move(output)), use_colour_(use_colour) {}
 
 IoStatus TerseWriter::begin_discovery() {

@@ -16,7 +16,7 @@ std::unique_ptr<ReportWriter> create_writer(const RunConfig& config,
             return std::make_unique<PrettyWriter>(std::move(output), use_colour, multi_threaded,
                                                   config.time_thresholds);
         case ReportFormat::terse:
-            return std::make_unique<TerseWriter>(std::move(output), use_colour, multi_threaded);
+            return std::make_unique<TerseWriter>(std::move(output), use_colour);
         case ReportFormat::json:
             return std::make_unique<JsonEventWriter>(std::move(output));
         case ReportFormat::junit:

@@ -302,7 +302,6 @@ TEST_F(CommandLine, AcceptedCommandLinesGiveTheirSettings) {
          [](RunConfig& c) {
              c.unstable_enabled = true;
              c.fail_fast = true;
-             c.force_in_process = true;
              c.skip_expected_panics = true;
          }},
     };

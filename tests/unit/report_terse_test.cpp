@@ -23,7 +23,7 @@ constexpr const char* reason = "requires exclusive access to a physical Q760";
 class TerseReport : public ::testing::Test {
   protected:
     RecordedOutput recorded;
-    qor::TerseWriter terse{memory_output(recorded), false, true};
+    qor::TerseWriter terse{memory_output(recorded), false};
     qor::RunState state;
 
     void run(std::size_t run_size, std::string_view results) {
@@ -77,7 +77,7 @@ TEST_F(TerseReport, FailuresStandOnLinesOfTheirOwn) {
     };
     for (const auto& c : cases) {
         recorded.text.clear();
-        terse = qor::TerseWriter(memory_output(recorded), false, true);
+        terse = qor::TerseWriter(memory_output(recorded), false);
         run(c.run_size, c.results);
         const std::string header = "\nrunning " + std::to_string(c.run_size) + " tests\n";
         EXPECT_EQ(recorded.text, header + c.report) << c.results;
@@ -93,7 +93,7 @@ TEST_F(TerseReport, LongRunningLineKeepsTheColumn) {
 
 TEST_F(TerseReport, ColoursResultCharacters) {
     recorded.supports_colour = true;
-    terse = qor::TerseWriter(memory_output(recorded), true, false);
+    terse = qor::TerseWriter(memory_output(recorded), true);
     run(3, ".iF");
     EXPECT_EQ(
         recorded.text,
@@ -128,7 +128,7 @@ TEST_F(TerseReport, SingleIgnoredTestGetsItsReasonAfterTheSummary) {
     };
     for (const auto& c : cases) {
         recorded.text.clear();
-        terse = qor::TerseWriter(memory_output(recorded), false, false);
+        terse = qor::TerseWriter(memory_output(recorded), false);
         ASSERT_TRUE(terse.begin_run(c.run_size, std::nullopt).ok());
         qor::RunState ignored_state;
         ignored_state.total_count = c.run_size;

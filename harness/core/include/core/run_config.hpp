@@ -36,7 +36,6 @@ struct RunConfig {
     bool list_only = false;
     std::vector<std::string> filters;
     bool exact_match = false;
-    bool force_in_process = false;
     bool skip_expected_panics = false;
     IgnoredMode ignored_mode = IgnoredMode::skip;
     bool run_plain_tests = true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <string_view>
 
 #include "core/outcome.hpp"
@@ -17,6 +18,11 @@ struct PanicLocation {
     std::uint32_t line = 0;
     std::uint32_t column = 0;
 };
+
+//! The place that `location` names.
+inline PanicLocation to_panic_location(const std::source_location& location) {
+    return {location.file_name(), location.line(), location.column()};
+}
 
 //! What the report routine receives for one panic.
 struct PanicRecord {

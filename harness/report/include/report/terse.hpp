@@ -16,9 +16,9 @@ class TerseWriter : public ReportWriter {
     //! A progress line holds at most this many result characters before its counter.
     static constexpr std::size_t progress_line_width = 87;
 
-    //! `multi_threaded` is accepted for symmetry with the pretty report; this
-    //! layout is the same either way.
-    TerseWriter(std::unique_ptr<ConsoleOutput> output, bool use_colour, bool multi_threaded);
+    //! Writes to `output`, colouring the result characters when `use_colour`;
+    //! the layout is the same whether tests run in parallel or not.
+    TerseWriter(std::unique_ptr<ConsoleOutput> output, bool use_colour);
 
     IoStatus begin_discovery() override;
     IoStatus test_discovered(const TestMeta& meta, std::string_view entry_kind) override;
