@@ -83,8 +83,9 @@ void advise_huge_pages(char* data, std::size_t size) {
 
 }  // namespace
 
-void CaptureBuffer::append(std::string_view bytes) {
+std::size_t CaptureBuffer::append(std::string_view bytes) {
     const std::lock_guard lock(mutex_);
+    const std::size_t offset = bytes_.size();
     const std::size_t needed = bytes_.size() + bytes.size();
     if (needed > bytes_.capacity()) {
         const std::size_t capacity = grown_capacity(bytes_.capacity(), needed);
@@ -107,6 +108,7 @@ void CaptureBuffer::append(std::string_view bytes) {
         }
     }
     bytes_.append(bytes);
+    return offset;
 }
 
 std::string CaptureBuffer::contents() const {

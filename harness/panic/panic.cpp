@@ -73,13 +73,15 @@ void report_in_routine(const PanicRecord& record) {
 }
 
 // A panic that std::terminate stops was thrown through a function that cannot
-// let it pass (a noexcept one, such as a destructor): it was reported already
-// and ends the process like any non-unwinding panic.
+// let it pass (a noexcept one, such as a destructor): it was reported already,
+// as one that unwinds, and ends the process like any non-unwinding panic, its
+// report moved out of the captured output to standard error.
 [[noreturn]] void terminate_after_panic() {
     if (const std::exception_ptr current = std::current_exception()) {
         try {
             std::rethrow_exception(current);
         } catch (const PanicUnwind&) {
+            move_captured_report_to_standard_error();
             abort_with("thread caused non-unwinding panic. aborting.\n");
         } catch (...) {
         }
@@ -88,22 +90,26 @@ void report_in_routine(const PanicRecord& record) {
     std::abort();
 }
 
+// Names the type of the exception being handled.
+std::string escaped_type_text() {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    return fmt::format("uncaught exception of type `{}`",
+                       type ? demangle_symbol(type->name()) : std::string("<unknown>"));
+}
+
 std::string escaped_exception_message() {
     try {
         throw;
     } catch (const std::exception& error) {
-        return error.what();
+        return fmt::format("{}: {}", escaped_type_text(), error.what());
     } catch (...) {
-        const std::type_info* type = abi::__cxa_current_exception_type();
-        return fmt::format("uncaught exception of type `{}`",
-                           type ? demangle_symbol(type->name()) : std::string("<unknown>"));
+        return escaped_type_text();
     }
 }
 
-FailurePayload report_escaped_exception(std::string message,
-                                        const std::source_location& caught_at) {
+FailurePayload report_escaped_exception(std::string message, const PanicLocation& location) {
     FailurePayload payload{FailurePayload::OwnedText{std::move(message)}};
-    const PanicRecord record{to_panic_location(caught_at), payload};
+    const PanicRecord record{location, payload};
     if (in_report)
         abort_after_panic_in_report(payload, record.location);
     // Reported from the harness frame that caught the exception: the report's
@@ -122,7 +128,8 @@ FailurePayload report_escaped_exception(std::string message,
     std::abort();  // not reached: start_panic never returns
 }
 
-std::optional<FailurePayload> catch_panic(const std::function<void()>& body) {
+std::optional<FailurePayload> catch_panic(const std::function<void()>& body,
+                                          std::optional<PanicLocation> escape_site) {
     std::string escaped_message;
     try {
         // A plain function (every test body) is called straight from the
@@ -134,7 +141,10 @@ std::optional<FailurePayload> catch_panic(const std::function<void()>& body) {
         }
         return std::nullopt;
     } catch (PanicUnwind& unwind) {
-        --thread_panic_depth;
+        // A panic of another thread can arrive here too (std::async hands it
+        // over through its future); it was counted on that thread.
+        if (thread_panic_depth > 0)
+            --thread_panic_depth;
         return std::move(unwind.payload);
     } catch (abi::__forced_unwind&) {
         // Thread cancellation unwinds with this; it must reach the thread's start.
@@ -143,7 +153,9 @@ std::optional<FailurePayload> catch_panic(const std::function<void()>& body) {
         escaped_message = escaped_exception_message();
     }
     // Reported outside the handler, once the exception has been destroyed.
-    return report_escaped_exception(std::move(escaped_message), std::source_location::current());
+    return report_escaped_exception(
+        std::move(escaped_message),
+        escape_site.value_or(to_panic_location(std::source_location::current())));
 }
 
 bool run_main_thread_guarded(const std::function<void()>& body) {
@@ -168,7 +180,8 @@ void panic_with_owned_text(std::string text, const std::source_location& locatio
 }
 
 void panic_with_other_type(const std::type_info& type, const std::source_location& location) {
-    start_panic({FailurePayload::OtherType{type.name()}}, to_panic_location(location), true, false);
+    start_panic({FailurePayload::OtherType{demangle_symbol(type.name())}},
+                to_panic_location(location), true, false);
 }
 
 }  // namespace detail

@@ -33,6 +33,30 @@ std::mutex report_lock;
 // Process-wide: the routine every panic reports through; null selects the standard one.
 std::atomic<std::shared_ptr<const PanicReportRoutine>> installed_routine;
 
+// Where a report went into a capture buffer, and its text.
+struct CapturedReport {
+    std::weak_ptr<CaptureBuffer> buffer;
+    std::size_t offset = 0;
+    std::string text;
+};
+
+// Per-thread by nature: this thread's latest report that went into a capture,
+// so that a panic which turns out unable to unwind can take it back out.
+thread_local CapturedReport last_captured_report;
+
+// Held until the process ends, so no other thread's printing follows what a
+// dying thread writes last.
+void lock_standard_streams_for_good() {
+    ::flockfile(stdout);
+    ::flockfile(stderr);
+}
+
+// The process is about to abort; a failed write has no one to report to.
+void flush_to_standard_output(std::string_view captured) {
+    (void)std::fflush(stdout);
+    (void)write_all_fd(1, captured);
+}
+
 class StandardErrorDestination final : public ReportDestination {
   public:
     IoStatus write(std::string_view bytes) override { return write_all_fd(2, bytes); }
@@ -158,7 +182,8 @@ void report_panic(const PanicRecord& record) {
         // the report lands in it as one piece.
         TextDestination text;
         write_report(text, record, mode);
-        capture->append(text.text);
+        const std::size_t offset = capture->append(text.text);
+        last_captured_report = {capture, offset, std::move(text.text)};
         set_thread_capture(std::move(capture));
         return;
     }
@@ -179,19 +204,30 @@ std::shared_ptr<const PanicReportRoutine> install_report_routine(
     return installed_routine.exchange(std::move(routine));
 }
 
+void move_captured_report_to_standard_error() {
+    lock_standard_streams_for_good();
+    const SharedCapture capture = set_thread_capture(nullptr);
+    if (!capture)
+        return;
+    std::string captured = capture->contents();
+    const CapturedReport& report = last_captured_report;
+    const bool report_in_place =
+        report.buffer.lock() == capture && report.offset <= captured.size() &&
+        captured.compare(report.offset, report.text.size(), report.text) == 0;
+    if (report_in_place)
+        captured.erase(report.offset, report.text.size());
+    flush_to_standard_output(captured);
+    if (report_in_place)
+        (void)write_all_fd(2, report.text);
+}
+
 CaptureFlushOnAbort::CaptureFlushOnAbort() {
     auto wrapper = std::make_shared<const PanicReportRoutine>(
         [previous = installed_routine.load()](const PanicRecord& record) {
             if (!record.can_unwind) {
-                // Held until the process ends, so no other thread's printing
-                // follows the flushed output and the report.
-                ::flockfile(stdout);
-                ::flockfile(stderr);
-                if (const SharedCapture capture = set_thread_capture(nullptr)) {
-                    // The process is about to abort; a failed write has no one to report to.
-                    (void)std::fflush(stdout);
-                    (void)write_all_fd(1, capture->contents());
-                }
+                lock_standard_streams_for_good();
+                if (const SharedCapture capture = set_thread_capture(nullptr))
+                    flush_to_standard_output(capture->contents());
             }
             if (previous) {
                 (*previous)(record);

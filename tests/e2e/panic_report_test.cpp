@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"multiline", "probe_worker", &probe_source, "first line\nsecond line", 0},
         ReportCase{"long", "probe_worker", &probe_source, std::string(600, 'x'), 0},
         ReportCase{"value", "probe_worker", &probe_source, "<non-text panic payload>", 0},
-        ReportCase{"std-exception", "probe_worker", &panic_source, "runner vanished", 0},
+        ReportCase{"std-exception", "probe_worker", &panic_source,
+                   "uncaught exception of type `std::runtime_error`: runner vanished", 0},
         ReportCase{"int-exception", "probe_worker", &panic_source,
                    "uncaught exception of type `int`", 0}),
     scenario_name<ReportCase>);
@@ -241,7 +242,8 @@ TEST(FullBacktrace, ShowsEveryFrameWithItsAddressAndNoNote) {
             std::regex_match(line, std::regex(R"( {31}at /.*:[0-9]+|.{31}at \..*:[0-9]+)"));
         EXPECT_TRUE(entry || at) << line;
     }
-    EXPECT_NE(index_of(backtrace.names, "qor::catch_panic(std::function<void ()> const&)"),
+    EXPECT_NE(index_of(backtrace.names, "qor::catch_panic(std::function<void ()> const&, "
+                                        "std::optional<qor::PanicLocation>)"),
               backtrace.names.size());
     // Full mode shows the debug information's path unchanged: absolute.
     EXPECT_NE(result.err.find("                               at " QOR_SOURCE_DIR "/" +

@@ -1,6 +1,7 @@
 // Per-test capture of printed output.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,7 +16,8 @@ namespace qor {
 //! and releases it, so every user reads and writes the buffer in full.
 class CaptureBuffer {
   public:
-    void append(std::string_view bytes);
+    //! Adds `bytes` at the end in one piece; returns the offset they start at.
+    std::size_t append(std::string_view bytes);
     //! A copy of everything appended so far.
     std::string contents() const;
     //! Everything appended so far; the buffer starts over empty.

@@ -26,11 +26,14 @@ namespace qor {
 
 //! Runs `body` through the start-of-hiding marker (so short backtraces end at
 //! it) and catches any panic that escapes it. Any other exception is reported
-//! like a panic too: its message is what() for a std::exception, otherwise
-//! "uncaught exception of type `T`"; its location is the place in the harness
-//! that caught it, because C++ does not keep the place of a throw. Returns the
-//! payload when the body did not return normally.
-std::optional<FailurePayload> catch_panic(const std::function<void()>& body);
+//! like a panic too, with the message "uncaught exception of type `T`" (the
+//! type's C++ name), followed by ": " and what() for a std::exception. C++ does
+//! not keep the place of a throw, so the report names `escape_site` (the
+//! definition of the test that let it escape), or when that is absent the
+//! place in the harness that caught it. Returns the payload when the body did
+//! not return normally.
+std::optional<FailurePayload> catch_panic(const std::function<void()>& body,
+                                          std::optional<PanicLocation> escape_site = std::nullopt);
 
 //! Runs the process's main work; returns false when a panic escaped `body`
 //! (the caller ends the process with status 101). Also makes a panic that
