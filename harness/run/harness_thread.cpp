@@ -12,6 +12,7 @@
 #include "panic/thread_identity.hpp"
 #include "qor/panic.hpp"
 #include "qor/thread.hpp"
+#include "run/thread_start_hook.hpp"
 
 namespace qor {
 
@@ -73,7 +74,12 @@ void* HarnessThread::thread_main(void* argument) {
     if (shared.options.name)
         set_current_thread_name(*shared.options.name);
     set_thread_capture(shared.options.capture);
-    shared.panicked = catch_panic(shared.entry).has_value();
+    set_current_test(shared.options.test);
+    const SharedCurrentTest& test = shared.options.test;
+    shared.panicked =
+        catch_panic(shared.entry, test ? std::optional(test->location()) : std::nullopt)
+            .has_value();
+    set_current_test(nullptr);
     set_thread_capture(nullptr);
     return nullptr;
 }
@@ -91,7 +97,7 @@ IoResult<HarnessThread> HarnessThread::spawn(ThreadOptions options, std::functio
     auto thread_reference = std::make_unique<std::shared_ptr<Shared>>(shared);
     pthread_t thread{};
     if (const int result =
-            ::pthread_create(&thread, &attributes.get(), thread_main, thread_reference.get());
+            create_unhooked_thread(&thread, &attributes.get(), thread_main, thread_reference.get());
         result != 0) {
         return IoError::os(result);
     }
@@ -147,7 +153,8 @@ namespace {
 std::unique_ptr<HarnessThread> spawn_for_test_code(std::optional<std::string> name,
                                                    std::function<void()> entry) {
     IoResult<HarnessThread> spawned = HarnessThread::spawn(
-        ThreadOptions{.name = std::move(name), .capture = thread_capture()}, std::move(entry));
+        ThreadOptions{.name = std::move(name), .capture = thread_capture(), .test = current_test()},
+        std::move(entry));
     if (!spawned)
         QOR_PANIC("failed to spawn thread: {}", spawned.error().describe());
     return std::make_unique<HarnessThread>(std::move(spawned.value()));

@@ -14,6 +14,7 @@
 #include "panic/capture.hpp"
 #include "panic/panic.hpp"
 #include "qor/panic.hpp"
+#include "run/current_test.hpp"
 #include "run/outcome.hpp"
 
 namespace qor {
@@ -76,17 +77,23 @@ void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
     const auto buffer = std::make_shared<CaptureBuffer>();
     if (!no_capture)
         set_thread_capture(buffer);
+    const auto test = std::make_shared<const CurrentTest>(
+        CurrentTest{meta.name, meta.source_path, meta.start_line, meta.start_col});
+    // Restored afterwards: a body run on the main thread leaves it as it was.
+    const SharedCurrentTest previous_test = set_current_test(test);
     const std::optional<Clock::time_point> started =
         policy ? std::optional(Clock::now()) : std::nullopt;
 
     // Bodies return nothing, which counts as a passing status: only a panic
-    // (or an escaping exception) leaves a payload.
-    const std::optional<FailurePayload> payload = catch_panic(body);
+    // (or an escaping exception) leaves a payload. An exception is placed at
+    // the test's definition, the one place known for it.
+    const std::optional<FailurePayload> payload = catch_panic(body, test->location());
 
     std::optional<std::chrono::nanoseconds> duration;
     if (started)
         duration = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - *started);
     set_thread_capture(nullptr);
+    set_current_test(previous_test);
 
     Outcome outcome = classify_outcome(meta, payload, policy, duration);
     sender.send(TestCompletion{.test_id = test_id,

@@ -6,7 +6,9 @@
 // A qor::Thread starts with the starting thread's captured output installed,
 // so what it prints lands in the same test's output (text printed after the
 // test has ended is lost). A panic on it ends only the thread: join() reports
-// it. std::thread works too, but its prints are not captured.
+// it. Threads started with std::thread, std::jthread, std::async or
+// pthread_create inherit the captured output the same way, and a panic on
+// one of them ends that thread only (std::async hands it to its future).
 #pragma once
 
 #include <functional>

@@ -14,6 +14,7 @@
 
 #include "core/io_error.hpp"
 #include "panic/capture.hpp"
+#include "run/current_test.hpp"
 
 namespace qor {
 
@@ -25,6 +26,8 @@ struct ThreadOptions {
     std::optional<std::size_t> stack_size;
     //! Installed as the thread's capture while its entry runs.
     SharedCapture capture;
+    //! The test the thread works for while its entry runs.
+    SharedCurrentTest test;
 };
 
 class HarnessThread {
