@@ -7,6 +7,7 @@
 #include "cli/command_line.hpp"
 #include "cli/listing.hpp"
 #include "core/fd_output.hpp"
+#include "entry/exit_during_run.hpp"
 #include "entry/process_exit.hpp"
 #include "entry/run_tests.hpp"
 #include "panic/panic.hpp"
@@ -50,6 +51,9 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
         }
         return;
     }
+    // Until the run has passed: a test's exit() must not end a run that has
+    // not reported (or has failed) with the status the test chose.
+    const ExitDuringRunGuard exit_guard;
     IoResult<bool> result = [&] {
         // While output is captured, a panic that ends the process must not
         // take the test's captured output with it.

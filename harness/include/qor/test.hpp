@@ -9,9 +9,14 @@
 //   int main(int argc, char** argv) { return qor::run_registered_tests(argc, argv); }
 //
 // A test passes by returning and fails by panicking (QOR_PANIC, a failed
-// QOR_CHECK, or an exception). Attributes are designated initializers of
-// qor::TestAttributes, so they combine in declaration order:
-// `.ignore`, `.should_panic`, `.kind`.
+// QOR_CHECK, or an exception). An escaping exception is reported at the
+// test's definition as "uncaught exception of type `T`", followed by ": " and
+// what() for a std::exception. A test must not end the process: exit() while
+// the run is in progress ends it with status 101 and, on standard error,
+// "error: test `NAME` called exit(STATUS) during the run".
+//
+// Attributes are designated initializers of qor::TestAttributes, so they
+// combine in declaration order: `.ignore`, `.should_panic`, `.kind`.
 //
 // Names must be unique within the executable. Two tests of one name in
 // different files are a programming error: run_registered_tests reports them
