@@ -4,7 +4,10 @@
 // byte where the run fixes it, and how the process ends.
 #include <signal.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -23,11 +26,13 @@ using qor_test::ProcessResult;
 constexpr const char* backtrace_note =
     "note: run with `QOR_BACKTRACE=1` environment variable to display a backtrace\n";
 
-ProcessResult run_suite(const std::vector<std::string>& arguments) {
+ProcessResult run_suite(const std::vector<std::string>& arguments,
+                        std::map<std::string, std::optional<std::string>> environment = {}) {
+    environment.insert({{"QOR_BACKTRACE", std::nullopt},
+                        {"QOR_TEST_NOCAPTURE", std::nullopt},
+                        {"QOR_TEST_UNSTABLE", "1"}});
     return qor_test::run_process(QOR_MISBEHAVING_SUITE, arguments,
-                                 {.environment = {{"QOR_BACKTRACE", std::nullopt},
-                                                  {"QOR_TEST_NOCAPTURE", std::nullopt},
-                                                  {"QOR_TEST_UNSTABLE", "1"}}});
+                                 {.environment = std::move(environment)});
 }
 
 // Thread ids and line:column pairs change from run to run and edit to edit.
@@ -99,8 +104,14 @@ INSTANTIATE_TEST_SUITE_P(Statuses, ExitDuringRun,
                          [](const auto& info) { return info.param.test; });
 
 TEST(ExitOutsideTheRun, LeavesAPassingRunAndAForkedChildAlone) {
-    // The test checks that its forked child's exit(5) ended the child with status 5.
-    const ProcessResult result = run_suite({"--exact", "exit_in_forked_child"});
+    // The test checks that its forked child's exit(5) ended the child with
+    // status 5. The child exits with the run's memory in use, which
+    // LeakSanitizer (when built in) would take for leaks.
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    const ProcessResult result =
+        run_suite({"--exact", "exit_in_forked_child"},
+                  {{"ASAN_OPTIONS",
+                    std::string(sanitizer_options ? sanitizer_options : "") + ":detect_leaks=0"}});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(contains(result.out, "test result: ok. 1 passed;")) << result.out;
