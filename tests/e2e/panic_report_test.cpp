@@ -242,8 +242,9 @@ TEST(FullBacktrace, ShowsEveryFrameWithItsAddressAndNoNote) {
             std::regex_match(line, std::regex(R"( {31}at /.*:[0-9]+|.{31}at \..*:[0-9]+)"));
         EXPECT_TRUE(entry || at) << line;
     }
-    EXPECT_NE(index_of(backtrace.names, "qor::catch_panic(std::function<void ()> const&, "
-                                        "std::optional<qor::PanicLocation>)"),
+    EXPECT_NE(index_of(backtrace.names,
+                       "qor::catch_panic(std::function<void ()> const&, "
+                       "std::optional<qor::PanicLocation>)"),
               backtrace.names.size());
     // Full mode shows the debug information's path unchanged: absolute.
     EXPECT_NE(result.err.find("                               at " QOR_SOURCE_DIR "/" +
