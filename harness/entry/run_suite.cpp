@@ -9,6 +9,7 @@
 #include "core/fd_output.hpp"
 #include "entry/process_exit.hpp"
 #include "entry/run_tests.hpp"
+#include "entry/shard_settings.hpp"
 #include "panic/panic.hpp"
 #include "panic/panic_report.hpp"
 #include "report/writer_factory.hpp"
@@ -50,6 +51,11 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
         }
         return;
     }
+    // Sharding concerns runs only: a listing shows every test whatever the variables say.
+    const ShardReading shard = shard_for_run();
+    if (const auto* error = std::get_if<ShardSettingError>(&shard))
+        fail_with_error_line(fmt::format("error: {}\n", error->message));
+    config.shard = std::get<std::optional<Shard>>(shard);
     IoResult<bool> result = [&] {
         // While output is captured, a panic that ends the process must not
         // take the test's captured output with it.
