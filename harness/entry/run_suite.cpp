@@ -10,6 +10,7 @@
 #include "entry/exit_during_run.hpp"
 #include "entry/process_exit.hpp"
 #include "entry/run_tests.hpp"
+#include "entry/shard_settings.hpp"
 #include "panic/panic.hpp"
 #include "panic/panic_report.hpp"
 #include "report/writer_factory.hpp"
@@ -51,6 +52,11 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
         }
         return;
     }
+    // Sharding concerns runs only: a listing shows every test whatever the variables say.
+    const ShardReading shard = shard_for_run();
+    if (const auto* error = std::get_if<ShardSettingError>(&shard))
+        fail_with_error_line(fmt::format("error: {}\n", error->message));
+    config.shard = std::get<std::optional<Shard>>(shard);
     // Until the run has passed: a test's exit() must not end a run that has
     // not reported (or has failed) with the status the test chose.
     const ExitDuringRunGuard exit_guard;

@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "cli/selection.hpp"
+#include "cli/sharding.hpp"
+#include "core/settings.hpp"
 #include "qor/panic.hpp"
 #include "report/console_driver.hpp"
+#include "report/report_file_writer.hpp"
 #include "report/terminal.hpp"
 #include "report/writer_factory.hpp"
 
@@ -15,8 +18,13 @@ namespace qor {
 IoStatus run_selected_tests(const RunConfig& config, std::span<const TestCase> tests,
                             const RunEventHandler& on_event,
                             std::chrono::nanoseconds warning_period) {
+    std::vector<TestCase> selected = select_tests(config, tests);
+    // A shard runs its share of the selection; the other shards' tests count
+    // as filtered out, and the shuffle below orders the share alone.
+    if (config.shard)
+        selected = tests_of_shard(*config.shard, std::move(selected));
     std::vector<QueuedTest> queue;
-    for (TestCase& test : select_tests(config, tests)) {
+    for (TestCase& test : selected) {
         queue.push_back({std::move(test), queue.size()});
     }
     QOR_TRY(on_event(RunEvent{RunEvent::FilteredOut{tests.size() - queue.size()}}));
@@ -31,7 +39,7 @@ IoResult<bool> run_tests(const RunConfig& config, std::span<const TestCase> test
     std::unique_ptr<ConsoleOutput> output = open_console_output();
     const bool colour = use_colour(config.color_mode, config.no_capture);
     const bool multi_threaded = config.thread_count.value_or(1) > 1;
-    const std::unique_ptr<ReportWriter> writer =
+    std::unique_ptr<ReportWriter> writer =
         create_writer(config, std::move(output), colour, multi_threaded);
 
     std::optional<LogFile> log_file;
@@ -40,6 +48,15 @@ IoResult<bool> run_tests(const RunConfig& config, std::span<const TestCase> test
         if (!created)
             return created.error();
         log_file.emplace(std::move(*created));
+    }
+    // The engines' report file is a protocol of its own, not a report format:
+    // it needs no unstable options.
+    if (const std::optional<std::string> path = read_setting(settings::xml_output_file).text) {
+        IoResult<std::unique_ptr<ReportWriter>> with_file =
+            ReportFileWriter::create(std::move(writer), *path);
+        if (!with_file)
+            return with_file.error();
+        writer = std::move(*with_file);
     }
     ConsoleDriver driver(*writer, std::move(log_file), config.show_output);
 

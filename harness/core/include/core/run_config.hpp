@@ -32,6 +32,15 @@ struct TimingPolicy {
     bool operator==(const TimingPolicy&) const = default;
 };
 
+//! One share of a run split across processes: the tests whose position among
+//! the selected ones, sorted by name, leaves the remainder `index` when
+//! divided by `total`. `index < total`.
+struct Shard {
+    std::size_t index = 0;
+    std::size_t total = 1;
+    bool operator==(const Shard&) const = default;
+};
+
 struct RunConfig {
     bool list_only = false;
     std::vector<std::string> filters;
@@ -55,6 +64,9 @@ struct RunConfig {
     bool show_output = false;
     bool fail_fast = false;
     bool unstable_enabled = false;
+    //! Set by the entry from the engine's sharding variables for a run, never
+    //! by the command line; a listing ignores it.
+    std::optional<Shard> shard;
 
     bool operator==(const RunConfig&) const = default;
 };

@@ -101,5 +101,22 @@ inline constexpr Setting<std::string> backtrace{"QOR_BACKTRACE", SettingBytes::a
 inline constexpr Setting<std::size_t> test_stack_size{"QOR_TEST_STACK_SIZE", SettingBytes::any,
                                                       parse_size};
 
+// Set from outside by the engines that split a run across processes. Their
+// bytes are taken as they are: a value that is not UTF-8 is a bad value, not
+// an unset one, so a shard never silently runs the whole suite.
+
+//! How many shards the run is split into, at least 1 (with `shard_index`).
+inline constexpr Setting<std::size_t> total_shards{"TEST_TOTAL_SHARDS", SettingBytes::any,
+                                                   parse_size};
+//! Which shard this process runs, below `total_shards`.
+inline constexpr Setting<std::size_t> shard_index{"TEST_SHARD_INDEX", SettingBytes::any,
+                                                  parse_size};
+//! A file to create or touch, telling the engine that sharding is understood.
+inline constexpr Setting<std::string> shard_status_file{"TEST_SHARD_STATUS_FILE", SettingBytes::any,
+                                                        parse_text};
+//! A file that receives the run's JUnit document, whatever the report format.
+inline constexpr Setting<std::string> xml_output_file{"XML_OUTPUT_FILE", SettingBytes::any,
+                                                      parse_text};
+
 }  // namespace settings
 }  // namespace qor

@@ -12,7 +12,8 @@
 
 namespace qor {
 
-//! Selects and orders `tests` by `config`, sends FilteredOut and Filtered,
+//! Selects `tests` by `config`, keeps the share of `config.shard` when there
+//! is one, orders them, sends FilteredOut and Filtered,
 //! then hands the tests to the run loop in that order. Returns the first error
 //! of `on_event` at once.
 IoStatus run_selected_tests(const RunConfig& config, std::span<const TestCase> tests,

@@ -1,0 +1,533 @@
+// Splitting runs across processes as test engines do: the sharding variables,
+// the status file, the JUnit report file, and scripts/run-shards.sh, run on
+// the real executables.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hardware_names.hpp"
+#include "run_process.hpp"
+
+namespace {
+
+using qor_test::ProcessOptions;
+using qor_test::ProcessResult;
+using qor_test::run_process;
+
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+constexpr const char* xmllint = "/usr/bin/xmllint";
+const std::string schema = std::string(QOR_TEST_FIXTURES_DIR) + "/report/junit-10.xsd";
+const std::string run_shards_script = std::string(QOR_SOURCE_DIR) + "/scripts/run-shards.sh";
+
+// Fixture tests that end the process on purpose, left out wherever ignored tests run.
+const std::vector<std::string> skip_aborting_fixture_tests = {
+    "--skip", "overflows",  "--skip", "unwinding",
+    "--skip", "destructor", "--skip", "stack_overflow"};
+
+// The variables of the engine protocol, all unset, plus `extra`.
+Environment engine_environment(Environment extra = {}) {
+    Environment environment = {{"TEST_TOTAL_SHARDS", std::nullopt},
+                               {"TEST_SHARD_INDEX", std::nullopt},
+                               {"TEST_SHARD_STATUS_FILE", std::nullopt},
+                               {"XML_OUTPUT_FILE", std::nullopt}};
+    for (auto& [name, value] : extra)
+        environment[name] = std::move(value);
+    return environment;
+}
+
+Environment shard_environment(std::size_t index, std::size_t total, Environment extra = {}) {
+    extra["TEST_TOTAL_SHARDS"] = std::to_string(total);
+    extra["TEST_SHARD_INDEX"] = std::to_string(index);
+    return engine_environment(std::move(extra));
+}
+
+std::vector<std::string> concatenated(std::vector<std::string> first,
+                                      const std::vector<std::string>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// What a JSON-format run reports: the tests in start order, the announced
+// count and the filtered-out count.
+struct JsonRun {
+    std::vector<std::string> started;
+    std::size_t test_count = 0;
+    std::size_t filtered_out = 0;
+    std::set<std::string> ran;  //!< tests whose result is not "ignored"
+};
+
+std::vector<std::string> all_matches(const std::string& text, const std::string& pattern) {
+    std::vector<std::string> found;
+    const std::regex expression(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), expression);
+         it != std::sregex_iterator(); ++it) {
+        found.push_back((*it)[1]);
+    }
+    return found;
+}
+
+std::size_t number_after(const std::string& text, const std::string& key) {
+    const std::vector<std::string> found = all_matches(text, "\"" + key + "\": ([0-9]+)");
+    EXPECT_EQ(found.size(), 1u) << key << " in:\n" << text;
+    return found.empty() ? 0 : std::stoul(found.front());
+}
+
+JsonRun json_run(const std::string& suite, const std::vector<std::string>& arguments,
+                 Environment environment) {
+    environment["QOR_TEST_UNSTABLE"] = "1";
+    const ProcessResult result = run_process(
+        suite,
+        concatenated({"-Z", "unstable-options", "--format", "json", "--test-threads", "1"},
+                     arguments),
+        ProcessOptions{.environment = std::move(environment)});
+    EXPECT_TRUE(result.exit_code == 0 || result.exit_code == 101) << result.err;
+    JsonRun run;
+    run.started = all_matches(result.out, "\"event\": \"started\", \"name\": \"([^\"]*)\"");
+    run.test_count = number_after(result.out, "test_count");
+    run.filtered_out = number_after(result.out, "filtered_out");
+    for (const std::string& name :
+         all_matches(result.out, "\"name\": \"([^\"]*)\", \"event\": \"(?:ok|failed)\"")) {
+        run.ran.insert(name);
+    }
+    return run;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The `name` attributes of a JUnit document's testcases, sorted.
+std::vector<std::string> testcase_names(const std::string& document) {
+    return sorted(all_matches(document, "<testcase classname=\"[^\"]*\" name=\"([^\"]*)\""));
+}
+
+void expect_valid_junit(const std::string& path) {
+    const ProcessResult checked = run_process(xmllint, {"--noout", "--schema", schema, path});
+    EXPECT_EQ(checked.exit_code, 0) << checked.err << qor_test::read_file(path);
+}
+
+struct SuiteRun {
+    const char* what;
+    const char* suite;
+    std::vector<std::string> arguments;
+};
+
+const SuiteRun sharded_runs[] = {
+    {"hardware suite, all ignored", QOR_HARDWARE_E2E, {}},
+    {"hardware suite, ignored ones run", QOR_HARDWARE_E2E, {"--ignored"}},
+    {"hardware suite, filtered, shuffled",
+     QOR_HARDWARE_E2E,
+     {"--include-ignored", "--shuffle-seed", "42", "host", "graph"}},
+    {"hardware suite, shuffled by the clock", QOR_HARDWARE_E2E, {"--shuffle", "--skip", "remote"}},
+    {"fixture suite", QOR_FIXTURE_SUITE, {}},
+    {"fixture suite, shuffled", QOR_FIXTURE_SUITE, {"--shuffle-seed", "7"}},
+    {"fixture suite, filtered", QOR_FIXTURE_SUITE, {"basics", "panic", "run_"}},
+    {"fixture suite, ignored ones run", QOR_FIXTURE_SUITE,
+     concatenated({"--ignored"}, skip_aborting_fixture_tests)},
+};
+
+class ShardedRun : public ::testing::TestWithParam<SuiteRun> {};
+
+TEST_P(ShardedRun, ShardsAreDisjointCompleteAndEven) {
+    const SuiteRun& run = GetParam();
+    const JsonRun whole = json_run(run.suite, run.arguments, engine_environment());
+    ASSERT_FALSE(whole.started.empty());
+    const std::size_t table_size = whole.test_count + whole.filtered_out;
+    for (const std::size_t total : {3u, 7u}) {
+        std::vector<std::string> union_of_shards;
+        std::size_t smallest = table_size;
+        std::size_t largest = 0;
+        for (std::size_t index = 0; index < total; ++index) {
+            const JsonRun shard =
+                json_run(run.suite, run.arguments, shard_environment(index, total));
+            const std::string label =
+                "shard " + std::to_string(index) + " of " + std::to_string(total);
+            // Counts speak of the shard alone; the other shards' tests are filtered out.
+            EXPECT_EQ(shard.test_count, shard.started.size()) << label;
+            EXPECT_EQ(shard.filtered_out, table_size - shard.started.size()) << label;
+            union_of_shards.insert(union_of_shards.end(), shard.started.begin(),
+                                   shard.started.end());
+            smallest = std::min(smallest, shard.started.size());
+            largest = std::max(largest, shard.started.size());
+        }
+        EXPECT_EQ(sorted(union_of_shards), sorted(whole.started)) << total << " shards";
+        EXPECT_LE(largest - smallest, 1u) << total << " shards";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Suites, ShardedRun, ::testing::ValuesIn(sharded_runs),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(Sharding, ShardIsTakenBeforeShufflingWhichOrdersTheShardAlone) {
+    const std::vector<std::string> include = {"--include-ignored"};
+    for (std::size_t index = 0; index < 3; ++index) {
+        const JsonRun plain = json_run(QOR_HARDWARE_E2E, include, shard_environment(index, 3));
+        const JsonRun shuffled =
+            json_run(QOR_HARDWARE_E2E, concatenated(include, {"--shuffle-seed", "1"}),
+                     shard_environment(index, 3));
+        EXPECT_EQ(sorted(shuffled.started), sorted(plain.started)) << "shard " << index;
+        // The same seed over the same tests chosen by name gives the same order.
+        const JsonRun chosen = json_run(
+            QOR_HARDWARE_E2E,
+            concatenated(concatenated(include, {"--shuffle-seed", "1", "--exact"}), plain.started),
+            engine_environment());
+        EXPECT_EQ(shuffled.started, chosen.started) << "shard " << index;
+    }
+}
+
+TEST(Sharding, ReadableReportSpeaksOfTheShard) {
+    // Names sorted: compute, host, multi_epoch, remote d2h, remote h2d, randomized; shard 1 of 3
+    // holds positions 1 and 4.
+    const ProcessResult result =
+        run_process(QOR_HARDWARE_E2E, {"-q"}, {.environment = shard_environment(1, 3)});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(std::regex_replace(result.out, std::regex("finished in [0-9.]+s"), "finished in T"),
+              "\nrunning 2 tests\nii\ntest result: ok. 0 passed; 0 failed; 2 ignored; 0 measured; "
+              "4 filtered out; finished in T\n\n");
+}
+
+TEST(Sharding, ListingIgnoresSharding) {
+    const ProcessResult whole =
+        run_process(QOR_HARDWARE_E2E, {"--list"}, {.environment = engine_environment()});
+    ASSERT_EQ(whole.exit_code, 0);
+    qor_test::TempDir temp;
+    for (const Environment& environment :
+         {shard_environment(1, 3, {{"TEST_SHARD_STATUS_FILE", temp.file("status")}}),
+          engine_environment({{"TEST_TOTAL_SHARDS", "0"}, {"TEST_SHARD_INDEX", "5"}}),
+          engine_environment({{"TEST_TOTAL_SHARDS", "3"}})}) {
+        const ProcessResult listed =
+            run_process(QOR_HARDWARE_E2E, {"--list"}, {.environment = environment});
+        EXPECT_EQ(listed.exit_code, 0) << listed.err;
+        EXPECT_EQ(listed.out, whole.out);
+        EXPECT_EQ(listed.err, "");
+    }
+    EXPECT_FALSE(std::ifstream(temp.file("status")).good()) << "a listing touched the status file";
+}
+
+TEST(Sharding, BadValuesStopTheRunBeforeAnythingRuns) {
+    const std::nullopt_t unset = std::nullopt;
+    const struct {
+        std::optional<std::string> total;
+        std::optional<std::string> index;
+        std::string error;
+    } cases[] = {
+        {"3", unset, "TEST_TOTAL_SHARDS is set but TEST_SHARD_INDEX is not"},
+        {unset, "1", "TEST_SHARD_INDEX is set but TEST_TOTAL_SHARDS is not"},
+        {"0", "0", "TEST_TOTAL_SHARDS is `0`, should be a positive integer"},
+        {"three", "1", "TEST_TOTAL_SHARDS is `three`, should be a positive integer"},
+        {"", "", "TEST_TOTAL_SHARDS is ``, should be a positive integer"},
+        {"3", "3", "TEST_SHARD_INDEX is `3`, should be a number less than TEST_TOTAL_SHARDS (3)"},
+        {"3", "-1", "TEST_SHARD_INDEX is `-1`, should be a number less than TEST_TOTAL_SHARDS (3)"},
+        {"3", "1 ", "TEST_SHARD_INDEX is `1 `, should be a number less than TEST_TOTAL_SHARDS (3)"},
+        {"3", "\xff",
+         "TEST_SHARD_INDEX is `\xff`, should be a number less than TEST_TOTAL_SHARDS (3)"},
+    };
+    for (const auto& c : cases) {
+        qor_test::TempDir temp;
+        const ProcessResult result = run_process(
+            QOR_HARDWARE_E2E, {"--ignored"},
+            {.environment = engine_environment({{"TEST_TOTAL_SHARDS", c.total},
+                                                {"TEST_SHARD_INDEX", c.index},
+                                                {"TEST_SHARD_STATUS_FILE", temp.file("status")},
+                                                {"XML_OUTPUT_FILE", temp.file("report.xml")},
+                                                {"QOR_SIM_LOG", temp.file("launches")}})});
+        EXPECT_EQ(result.exit_code, 101) << c.error;
+        EXPECT_EQ(result.err, "error: " + c.error + "\n");
+        EXPECT_EQ(result.out, "");
+        for (const char* file : {"status", "report.xml", "launches"}) {
+            EXPECT_FALSE(std::ifstream(temp.file(file)).good()) << file << " exists: " << c.error;
+        }
+    }
+}
+
+TEST(ShardStatusFile, CreatedOrTouchedByARun) {
+    qor_test::TempDir temp;
+    const std::string status = temp.file("status");
+    // Created, with sharding and also without it.
+    for (const Environment& environment :
+         {shard_environment(0, 2, {{"TEST_SHARD_STATUS_FILE", status}}),
+          engine_environment({{"TEST_SHARD_STATUS_FILE", status}})}) {
+        ::unlink(status.c_str());
+        const ProcessResult result =
+            run_process(QOR_HARDWARE_E2E, {}, {.environment = environment});
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_TRUE(std::ifstream(status).good());
+    }
+    // An existing file keeps its content and gets a new time.
+    std::ofstream(status) << "left by the engine";
+    const struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, status.c_str(), long_ago, 0), 0);
+    const ProcessResult result =
+        run_process(QOR_HARDWARE_E2E, {},
+                    {.environment = shard_environment(1, 2, {{"TEST_SHARD_STATUS_FILE", status}})});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    struct stat touched {};
+    ASSERT_EQ(::stat(status.c_str(), &touched), 0);
+    EXPECT_GT(touched.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(qor_test::read_file(status), "left by the engine");
+}
+
+TEST(ShardStatusFile, ThatCannotBeCreatedStopsTheRun) {
+    qor_test::TempDir temp;
+    const std::string status = temp.file("missing/status");
+    const ProcessResult result = run_process(
+        QOR_HARDWARE_E2E, {"--ignored"},
+        {.environment = shard_environment(
+             0, 2, {{"TEST_SHARD_STATUS_FILE", status}, {"QOR_SIM_LOG", temp.file("launches")}})});
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "error: TEST_SHARD_STATUS_FILE is `" + status +
+                              "`, which cannot be created: Os { code: 2, kind: NotFound, message: "
+                              "\"No such file or directory\" }\n");
+    EXPECT_FALSE(std::ifstream(temp.file("launches")).good());
+}
+
+TEST(ReportFile, HoldsExactlyTheShardsTestsAndValidates) {
+    if (::access(xmllint, X_OK) != 0)
+        GTEST_SKIP() << "xmllint is not installed";
+    const SuiteRun runs[] = {
+        {"hardware suite", QOR_HARDWARE_E2E, {"--include-ignored"}},
+        {"fixture suite", QOR_FIXTURE_SUITE,
+         concatenated({"--ignored"}, skip_aborting_fixture_tests)},
+        {"fixture suite, with ignored ones", QOR_FIXTURE_SUITE, {}},
+    };
+    for (const SuiteRun& run : runs) {
+        for (std::size_t index = 0; index < 3; ++index) {
+            qor_test::TempDir temp;
+            const std::string report = temp.file("report.xml");
+            const JsonRun shard =
+                json_run(run.suite, run.arguments,
+                         shard_environment(index, 3, {{"XML_OUTPUT_FILE", report}}));
+            const std::string document = qor_test::read_file(report);
+            expect_valid_junit(report);
+            EXPECT_EQ(testcase_names(document),
+                      std::vector<std::string>(shard.ran.begin(), shard.ran.end()))
+                << run.what << ", shard " << index;
+            EXPECT_NE(document.find(" tests=\"" + std::to_string(shard.test_count) + "\""),
+                      std::string::npos)
+                << document;
+        }
+    }
+}
+
+// Thread ids in panic reports differ from run to run.
+std::string without_thread_ids(const std::string& text) {
+    return std::regex_replace(text, std::regex("' \\([0-9]+\\) panicked"), "' (<id>) panicked");
+}
+
+// What a fixture test writes straight to descriptor 1, uncaptured, into any report.
+constexpr std::string_view direct_write = "run fixture: direct write\n";
+
+// The JUnit document of a fixture run, as the junit format writes it to standard output.
+std::string junit_on_stdout(const std::vector<std::string>& arguments) {
+    const ProcessResult result = run_process(
+        QOR_FIXTURE_SUITE, concatenated({"-Z", "unstable-options", "--format", "junit"}, arguments),
+        {.environment = engine_environment({{"QOR_TEST_UNSTABLE", "1"}})});
+    EXPECT_EQ(result.exit_code, 101) << result.err;
+    return result.out;
+}
+
+TEST(ReportFile, SameDocumentWhateverFormatGoesToStandardOutput) {
+    const std::vector<std::string> selection = {"--test-threads", "1", "basics", "report_",
+                                                "run_prints"};
+    const struct {
+        const char* what;
+        std::vector<std::string> format;
+        bool gate;
+    } cases[] = {
+        {"pretty, no unstable options", {}, false},
+        {"terse, no unstable options", {"-q"}, false},
+        {"json", {"-Z", "unstable-options", "--format", "json"}, true},
+        {"junit", {"-Z", "unstable-options", "--format", "junit"}, true},
+    };
+    for (const bool show_output : {false, true}) {
+        const std::vector<std::string> arguments =
+            show_output ? concatenated(selection, {"--show-output"}) : selection;
+        const std::string on_stdout = junit_on_stdout(arguments);
+        // The file is the same document without what tests wrote to the terminal themselves.
+        const std::size_t direct = on_stdout.find(direct_write);
+        ASSERT_NE(direct, std::string::npos) << on_stdout;
+        const std::string expected = without_thread_ids(
+            on_stdout.substr(0, direct) + on_stdout.substr(direct + direct_write.size()));
+        ASSERT_NE(expected.find("<testcase"), std::string::npos) << expected;
+        for (const auto& c : cases) {
+            qor_test::TempDir temp;
+            const std::string report = temp.file("report.xml");
+            Environment environment = engine_environment({{"XML_OUTPUT_FILE", report}});
+            environment["QOR_TEST_UNSTABLE"] =
+                c.gate ? std::optional<std::string>("1") : std::nullopt;
+            const ProcessResult result = run_process(
+                QOR_FIXTURE_SUITE, concatenated(c.format, arguments), {.environment = environment});
+            EXPECT_EQ(result.exit_code, 101) << c.what << result.err;
+            EXPECT_EQ(without_thread_ids(qor_test::read_file(report)), expected) << c.what;
+            if (c.format.size() == 4 && c.format[3] == "junit") {
+                EXPECT_EQ(
+                    without_thread_ids(result.out),
+                    without_thread_ids(qor_test::read_file(report)).insert(direct, direct_write));
+            }
+        }
+    }
+}
+
+TEST(ReportFile, IsEmptiedFirstAndNotWrittenByAListing) {
+    qor_test::TempDir temp;
+    const std::string report = temp.file("report.xml");
+    std::ofstream(report) << std::string(10000, 'x');
+    const ProcessResult listed =
+        run_process(QOR_HARDWARE_E2E, {"--list"},
+                    {.environment = engine_environment({{"XML_OUTPUT_FILE", report}})});
+    EXPECT_EQ(listed.exit_code, 0);
+    EXPECT_EQ(qor_test::read_file(report), std::string(10000, 'x'));
+
+    const ProcessResult ran = run_process(
+        QOR_HARDWARE_E2E, {}, {.environment = engine_environment({{"XML_OUTPUT_FILE", report}})});
+    EXPECT_EQ(ran.exit_code, 0) << ran.err;
+    EXPECT_EQ(qor_test::read_file(report),
+              R"(<?xml version="1.0" encoding="UTF-8"?><testsuites><testsuite name="test" )"
+              R"(package="test" id="0" errors="0" failures="0" tests="6" skipped="6" >)"
+              R"(<system-out/><system-err/></testsuite></testsuites>)"
+              "\n");
+}
+
+TEST(ReportFile, ErrorsEndTheRunAsIoErrors) {
+    qor_test::TempDir temp;
+    const struct {
+        std::string path;
+        std::string error;
+        bool stdout_empty;
+    } cases[] = {
+        {temp.file("missing/report.xml"),
+         R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })", true},
+        {temp.path(), R"(Os { code: 21, kind: IsADirectory, message: "Is a directory" })", true},
+        {"/dev/full", R"(Os { code: 28, kind: StorageFull, message: "No space left on device" })",
+         false},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult result = run_process(
+            QOR_HARDWARE_E2E, {"--ignored"},
+            {.environment = engine_environment(
+                 {{"XML_OUTPUT_FILE", c.path}, {"QOR_SIM_LOG", temp.file("launches")}})});
+        EXPECT_EQ(result.exit_code, 101) << c.path;
+        EXPECT_EQ(result.err, "error: io error when running tests: " + c.error + "\n") << c.path;
+        if (c.stdout_empty) {
+            EXPECT_EQ(result.out, "") << c.path;
+            EXPECT_FALSE(std::ifstream(temp.file("launches")).good()) << c.path;
+        }
+    }
+}
+
+// run-shards.sh's two lines: the summary and the merged document's path.
+struct ScriptRun {
+    ProcessResult result;
+    std::string summary;
+    std::string merged_path;
+};
+
+ScriptRun run_shards(const std::vector<std::string>& arguments) {
+    ScriptRun run;
+    run.result = run_process(run_shards_script, arguments, {.environment = engine_environment()});
+    const std::size_t line_end = run.result.out.find('\n');
+    if (line_end != std::string::npos) {
+        run.summary = run.result.out.substr(0, line_end);
+        run.merged_path = run.result.out.substr(line_end + 1);
+        if (!run.merged_path.empty() && run.merged_path.back() == '\n')
+            run.merged_path.pop_back();
+    }
+    return run;
+}
+
+std::string shard_directory(const std::string& merged_path) {
+    return merged_path.substr(0, merged_path.rfind('/'));
+}
+
+TEST(RunShardsScript, MergesTheShardsOfAPassingRun) {
+    if (::access(xmllint, X_OK) != 0)
+        GTEST_SKIP() << "xmllint is not installed";
+    for (const std::string shards : {"3", "7"}) {
+        const ScriptRun run =
+            run_shards({shards, QOR_HARDWARE_E2E, "--include-ignored", "--test-threads", "1"});
+        EXPECT_EQ(run.result.exit_code, 0) << run.result.err;
+        EXPECT_EQ(run.summary, "shards: " + shards +
+                                   "; tests: 6; passed: 6; failed: 0; ignored: 0; incomplete "
+                                   "shards: 0; result: ok");
+        expect_valid_junit(run.merged_path);
+        const std::string merged = qor_test::read_file(run.merged_path);
+        EXPECT_EQ(testcase_names(merged), sorted(qor_test::hardware_test_names));
+        EXPECT_EQ(merged.rfind(R"(<?xml version="1.0" encoding="UTF-8"?><testsuites tests="6" )"
+                               R"(failures="0" errors="0"><testsuite )",
+                               0),
+                  0u)
+            << merged;
+        EXPECT_EQ(all_matches(merged, "<testsuite [^>]* id=\"([0-9]+)\"").size(),
+                  std::stoul(shards));
+        std::filesystem::remove_all(shard_directory(run.merged_path));
+    }
+}
+
+TEST(RunShardsScript, ReportsFailuresAndIgnoredTestsOfTheWholeRun) {
+    if (::access(xmllint, X_OK) != 0)
+        GTEST_SKIP() << "xmllint is not installed";
+    const std::vector<std::string> arguments = {"--test-threads", "2"};
+    const JsonRun whole = json_run(QOR_FIXTURE_SUITE, {}, engine_environment());
+    const ProcessResult unsharded =
+        run_process(QOR_FIXTURE_SUITE, arguments, {.environment = engine_environment()});
+    std::smatch counts;
+    ASSERT_TRUE(std::regex_search(unsharded.out, counts,
+                                  std::regex("([0-9]+) passed; ([0-9]+) failed; ([0-9]+) ignored")))
+        << unsharded.out;
+
+    const ScriptRun run = run_shards(concatenated({"3", QOR_FIXTURE_SUITE}, arguments));
+    EXPECT_EQ(run.result.exit_code, 101);
+    EXPECT_EQ(run.summary, "shards: 3; tests: " + std::to_string(whole.test_count) +
+                               "; passed: " + counts[1].str() + "; failed: " + counts[2].str() +
+                               "; ignored: " + counts[3].str() +
+                               "; incomplete shards: 0; result: FAILED");
+    EXPECT_NE(run.result.err.find("exit status 101"), std::string::npos) << run.result.err;
+    expect_valid_junit(run.merged_path);
+    EXPECT_EQ(testcase_names(qor_test::read_file(run.merged_path)),
+              std::vector<std::string>(whole.ran.begin(), whole.ran.end()));
+    std::filesystem::remove_all(shard_directory(run.merged_path));
+}
+
+TEST(RunShardsScript, RefusesAnExecutableThatDoesNotShard) {
+    if (::access(xmllint, X_OK) != 0)
+        GTEST_SKIP() << "xmllint is not installed";
+    const ScriptRun run = run_shards({"2", "/bin/true"});
+    EXPECT_EQ(run.result.exit_code, 1);
+    EXPECT_EQ(run.summary,
+              "shards: 2; tests: 0; passed: 0; failed: 0; ignored: 0; incomplete shards: 2; "
+              "result: FAILED");
+    EXPECT_NE(run.result.err.find("did not create TEST_SHARD_STATUS_FILE"), std::string::npos)
+        << run.result.err;
+    // The merged document still tells a build server that something is missing.
+    expect_valid_junit(run.merged_path);
+    EXPECT_NE(qor_test::read_file(run.merged_path).find("errors=\"2\""), std::string::npos);
+    std::filesystem::remove_all(shard_directory(run.merged_path));
+}
+
+TEST(RunShardsScript, RefusesABadCommandLine) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{}, {"3"}, {"0", "/bin/true"}, {"x", "/bin/true"}}) {
+        const ScriptRun run = run_shards(arguments);
+        EXPECT_EQ(run.result.exit_code, 2);
+        EXPECT_EQ(run.result.out, "");
+        EXPECT_NE(run.result.err.find("usage: run-shards.sh N EXECUTABLE [ARGS...]"),
+                  std::string::npos)
+            << run.result.err;
+    }
+}
+
+}  // namespace
