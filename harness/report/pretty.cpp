@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "report/pieces.hpp"
-#include "report/readable_report.hpp"
+#include "report/flushed_write.hpp"
+#include "report/report_sections.hpp"
 #include "report/seconds_text.hpp"
 #include "run/outcome.hpp"
 

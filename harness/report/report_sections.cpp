@@ -1,4 +1,4 @@
-#include "report/readable_report.hpp"
+#include "report/report_sections.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/utf8.hpp"
-#include "report/pieces.hpp"
+#include "report/flushed_write.hpp"
 #include "report/seconds_text.hpp"
 
 namespace qor {
