@@ -6,7 +6,7 @@
 
 #include "cli/selection.hpp"
 #include "qor/panic.hpp"
-#include "report/console_driver.hpp"
+#include "report/run_reporter.hpp"
 #include "report/terminal.hpp"
 #include "report/writer_factory.hpp"
 

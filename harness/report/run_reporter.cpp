@@ -1,4 +1,4 @@
-#include "report/console_driver.hpp"
+#include "report/run_reporter.hpp"
 
 #include <utility>
 #include <variant>

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log_file.hpp"
-#include "report/console_driver.hpp"
+#include "report/run_reporter.hpp"
 #include "report_memory_output.hpp"
 #include "run_process.hpp"
 
