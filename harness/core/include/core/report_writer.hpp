@@ -27,7 +27,7 @@ struct DiscoveryCounts {
 //! for tests that failed with a message).
 using ReportedTest = std::pair<TestMeta, std::string>;
 
-//! Counters and lists of one run, kept by the console driver.
+//! Counters and lists of one run, kept by the run reporter.
 struct RunState {
     std::size_t total_count = 0;
     std::size_t passed_count = 0;
