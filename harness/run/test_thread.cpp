@@ -14,7 +14,7 @@
 #include "panic/capture.hpp"
 #include "panic/panic.hpp"
 #include "qor/panic.hpp"
-#include "run/outcome.hpp"
+#include "run/outcome_rules.hpp"
 
 namespace qor {
 namespace {

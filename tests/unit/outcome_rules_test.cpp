@@ -1,7 +1,8 @@
 // How a finished body is classified: panic expectations, messages and time limits.
 #include <gtest/gtest.h>
 
-#include "run/outcome.hpp"
+#include "run/outcome_rules.hpp"
+#include "run/time_limit_lookup.hpp"
 
 namespace {
 

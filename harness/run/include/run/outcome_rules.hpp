@@ -1,4 +1,4 @@
-// How a finished test body is classified, and the time limits per test kind.
+// How a finished test body is classified.
 #pragma once
 
 #include <chrono>
@@ -19,15 +19,5 @@ Outcome classify_outcome(const TestMeta& meta, const std::optional<FailurePayloa
 
 //! Nothing for status 0; otherwise the owned-text payload that explains the failing status.
 std::optional<FailurePayload> check_status_value(int status);
-
-//! The limits of `kind`; kind `other` has fixed limits of 60 s and 120 s.
-TimeLimits limits_for(const TimingPolicy& policy, TestKind kind);
-
-//! Whether `duration` has reached the warn limit of the test's kind.
-bool is_warn(const TimingPolicy& policy, const TestMeta& meta, std::chrono::nanoseconds duration);
-
-//! Whether `duration` has reached the critical limit of the test's kind.
-bool is_critical(const TimingPolicy& policy, const TestMeta& meta,
-                 std::chrono::nanoseconds duration);
 
 }  // namespace qor
