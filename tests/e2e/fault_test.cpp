@@ -173,7 +173,7 @@ TEST(FaultTestBody, PanicInADestructorWhileUnwindingAborts) {
     const std::string out = normalized(result.out);
     const std::string site =
         "thread 'fault_panics_while_unwinding' (<tid>) panicked at "
-        "tests/fixture/fault_injection.cpp:<line>:<col>:\n";
+        "tests/fixture_suite/fault_injection.cpp:<line>:<col>:\n";
     const std::size_t first = out.find(site + "fault fixture: first panic\n");
     EXPECT_NE(first, std::string::npos) << out;
     EXPECT_NE(out.find(site + "fault fixture: destructor panicked\n", first), std::string::npos)
@@ -233,7 +233,7 @@ TEST(FaultThreadLimit, TestRunsOnTheMainThreadWhenNoThreadCanStart) {
     EXPECT_EQ(result.exit_code, 101) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_NE(normalized(result.out)
-                  .find("\nthread 'main' (<tid>) panicked at tests/fixture/fault_injection.cpp:"
+                  .find("\nthread 'main' (<tid>) panicked at tests/fixture_suite/fault_injection.cpp:"
                         "<line>:<col>:\nfault fixture: panicked here\n"),
               std::string::npos)
         << result.out;
