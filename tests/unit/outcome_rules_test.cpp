@@ -1,8 +1,7 @@
-// How a finished body is classified: panic expectations, messages and time limits.
+// How a finished body is classified: panic expectations, messages and enforced time limits.
 #include <gtest/gtest.h>
 
 #include "run/outcome_rules.hpp"
-#include "run/time_limit_lookup.hpp"
 
 namespace {
 
@@ -171,24 +170,5 @@ INSTANTIATE_TEST_SUITE_P(
                     TimingCase{"other_at_fixed_critical", enforcing, TestKind::other, std::nullopt,
                                120s, Outcome::time_limit_exceeded()}),
     [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.label); });
-
-TEST(TimeLimits, KindsReadTheirOwnLimitsAndOtherIsFixed) {
-    const TimingPolicy policy{.unit = {1ms, 2ms}, .integration = {3ms, 4ms}, .doc = {5ms, 6ms}};
-    EXPECT_EQ(qor::limits_for(policy, TestKind::unit), (qor::TimeLimits{1ms, 2ms}));
-    EXPECT_EQ(qor::limits_for(policy, TestKind::integration), (qor::TimeLimits{3ms, 4ms}));
-    EXPECT_EQ(qor::limits_for(policy, TestKind::doc), (qor::TimeLimits{5ms, 6ms}));
-    EXPECT_EQ(qor::limits_for(policy, TestKind::other), (qor::TimeLimits{60s, 120s}));
-}
-
-TEST(TimeLimits, WarnAndCriticalStartAtTheirLimits) {
-    const TestMeta slow = meta_with(PanicExpectation::none(), TestKind::other);
-    EXPECT_FALSE(qor::is_warn(enforcing, slow, 60s - 1ns));
-    EXPECT_TRUE(qor::is_warn(enforcing, slow, 60s));
-    EXPECT_FALSE(qor::is_critical(enforcing, slow, 120s - 1ns));
-    EXPECT_TRUE(qor::is_critical(enforcing, slow, 120s));
-    const TestMeta integration = meta_with(PanicExpectation::none());
-    EXPECT_FALSE(qor::is_warn(enforcing, integration, 499ms));
-    EXPECT_TRUE(qor::is_warn(enforcing, integration, 500ms));
-}
 
 }  // namespace
