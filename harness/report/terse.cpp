@@ -87,7 +87,7 @@ IoResult<bool> TerseWriter::end_run(const RunState& state) {
     }
     QOR_TRY(write_summary_line(*output_, use_colour_, state));
     if (run_size_ == 1 && state.ignored_tests.size() == 1) {
-        const TestMeta& ignored = state.ignored_tests.front().first;
+        const TestMeta& ignored = state.ignored_tests.front().meta;
         if (ignored.ignore_message) {
             QOR_TRY(write_plain(*output_, fmt::format("test: {}, ignore_message: {}\n\n",
                                                       ignored.name, *ignored.ignore_message)));

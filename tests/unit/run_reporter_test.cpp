@@ -149,7 +149,7 @@ TEST_F(RunReporterTest, CountsEachOutcomeInItsList) {
             const bool expected_here = i == static_cast<std::size_t>(c.list);
             ASSERT_EQ(lists[i]->size(), expected_here ? 1u : 0u) << c.stored;
             if (expected_here) {
-                EXPECT_EQ(lists[i]->front().second, c.stored);
+                EXPECT_EQ(lists[i]->front().output, c.stored);
             }
         }
         EXPECT_EQ(state.passed_count, c.list == List::passed ? 1u : 0u);

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "core/io_error.hpp"
@@ -25,7 +24,10 @@ struct DiscoveryCounts {
 
 //! A test's descriptive fields with its captured output (plus an appended note
 //! for tests that failed with a message).
-using ReportedTest = std::pair<TestMeta, std::string>;
+struct ReportedTest {
+    TestMeta meta;
+    std::string output;
+};
 
 //! Counters and lists of one run, kept by the run reporter.
 struct RunState {
