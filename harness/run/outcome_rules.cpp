@@ -67,13 +67,4 @@ Outcome classify_outcome(const TestMeta& meta, const std::optional<FailurePayloa
     return outcome;
 }
 
-std::optional<FailurePayload> check_status_value(int status) {
-    if (status == 0)
-        return std::nullopt;
-    return FailurePayload{FailurePayload::OwnedText{fmt::format(
-        "the test returned a termination value with a non-zero status code ({}) which indicates "
-        "a failure",
-        status)}};
-}
-
 }  // namespace qor

@@ -61,13 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ExpectationCase{"none_returns", PanicExpectation::none(), std::nullopt, Outcome::ok()},
         ExpectationCase{"none_panics", PanicExpectation::none(), owned("boom"), Outcome::failed()},
-        ExpectationCase{"none_fails_status", PanicExpectation::none(), qor::check_status_value(3),
-                        Outcome::failed()},
         ExpectationCase{"any_panics_with_text", PanicExpectation::any(), fixed("boom"),
                         Outcome::ok()},
         ExpectationCase{"any_panics_with_value", PanicExpectation::any(), other("int"),
-                        Outcome::ok()},
-        ExpectationCase{"any_fails_status", PanicExpectation::any(), qor::check_status_value(1),
                         Outcome::ok()},
         ExpectationCase{
             "any_returns", PanicExpectation::any(), std::nullopt,
@@ -93,9 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
                         Outcome::failed_with_message("panic did not contain expected string\n"
                                                      "      panic message: \"timeout\"\n"
                                                      " expected substring: \"tile\"")},
-        ExpectationCase{"substring_in_status_text",
-                        PanicExpectation::with_substring("status code (2)"),
-                        qor::check_status_value(2), Outcome::ok()},
         ExpectationCase{"substring_of_non_text", PanicExpectation::with_substring("tile"),
                         other("TileError"),
                         Outcome::failed_with_message("expected panic with string value,\n"
@@ -120,15 +113,6 @@ TEST(MismatchMessage, QuotesBothTextsOnOneLineEach) {
               "panic did not contain expected string\n"
               "      panic message: \"line one\\nline\\ttwo\\\\ 'x' \u00e9\"\n"
               " expected substring: \"a\\\"b\"");
-}
-
-TEST(StatusCheck, ZeroPassesAndOtherStatusesExplain) {
-    EXPECT_EQ(qor::check_status_value(0), std::nullopt);
-    const auto payload = qor::check_status_value(-7);
-    ASSERT_TRUE(payload.has_value());
-    EXPECT_EQ(payload->text(),
-              "the test returned a termination value with a non-zero status code (-7) which "
-              "indicates a failure");
 }
 
 struct TimingCase {

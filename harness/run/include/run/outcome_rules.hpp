@@ -17,7 +17,4 @@ Outcome classify_outcome(const TestMeta& meta, const std::optional<FailurePayloa
                          const std::optional<TimingPolicy>& policy,
                          std::optional<std::chrono::nanoseconds> duration);
 
-//! Nothing for status 0; otherwise the owned-text payload that explains the failing status.
-std::optional<FailurePayload> check_status_value(int status);
-
 }  // namespace qor
