@@ -18,8 +18,9 @@ namespace qor {
 //! The counts of a listing.
 struct DiscoveryCounts {
     std::size_t tests = 0;
-    std::size_t benchmarks = 0;
     std::size_t ignored = 0;
+    //! Listed benchmarks: a suite defines none, so the listing always shows 0.
+    static constexpr std::size_t benchmarks = 0;
 };
 
 //! A test's descriptive fields with its captured output (plus an appended note
@@ -36,7 +37,8 @@ struct RunState {
     std::size_t failed_count = 0;
     std::size_t ignored_count = 0;
     std::size_t filtered_out_count = 0;
-    std::size_t measured_count = 0;
+    //! Benchmarks measured: the harness runs none, so the summaries always show 0.
+    static constexpr std::size_t measured_count = 0;
     std::optional<std::chrono::nanoseconds> elapsed;
     std::vector<ReportedTest> passed_tests;
     std::vector<ReportedTest> failed_tests;
