@@ -51,10 +51,6 @@ PrettyWriter::PrettyWriter(std::unique_ptr<ConsoleOutput> output, bool use_colou
       multi_threaded_(multi_threaded),
       timing_(std::move(timing)) {}
 
-IoStatus PrettyWriter::begin_discovery() {
-    return {};
-}
-
 IoStatus PrettyWriter::test_discovered(const TestMeta& meta, std::string_view entry_kind) {
     return write_plain(*output_, listing_line(meta, entry_kind));
 }

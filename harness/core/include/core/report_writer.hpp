@@ -30,6 +30,11 @@ struct ReportedTest {
     std::string output;
 };
 
+//! What follows the captured output of a test that failed with `message`.
+inline std::string failure_note(std::string_view message) {
+    return "note: " + std::string(message);
+}
+
 //! Counters and lists of one run, kept by the run reporter.
 struct RunState {
     std::size_t total_count = 0;
@@ -47,25 +52,35 @@ struct RunState {
     bool show_output = false;
 };
 
+//! A report format. The operations a format has nothing to do for default to
+//! writing nothing; `end_run`, which decides whether the run passed, is
+//! always the format's own.
 class ReportWriter {
   public:
     virtual ~ReportWriter() = default;
 
     //! Called once before the first listed entry.
-    virtual IoStatus begin_discovery() = 0;
+    virtual IoStatus begin_discovery() { return {}; }
     //! Called once per listed entry, in order; `entry_kind` is "test" or "benchmark".
-    virtual IoStatus test_discovered(const TestMeta& meta, std::string_view entry_kind) = 0;
+    virtual IoStatus test_discovered(const TestMeta& /*meta*/, std::string_view /*entry_kind*/) {
+        return {};
+    }
     //! Called once after the last listed entry.
-    virtual IoStatus end_discovery(const DiscoveryCounts& counts) = 0;
+    virtual IoStatus end_discovery(const DiscoveryCounts& /*counts*/) { return {}; }
     //! Called once before any other run operation.
-    virtual IoStatus begin_run(std::size_t test_count,
-                               std::optional<std::uint64_t> shuffle_seed) = 0;
+    virtual IoStatus begin_run(std::size_t /*test_count*/,
+                               std::optional<std::uint64_t> /*shuffle_seed*/) {
+        return {};
+    }
     //! Called immediately before a test starts.
-    virtual IoStatus test_started(const TestMeta& meta) = 0;
+    virtual IoStatus test_started(const TestMeta& /*meta*/) { return {}; }
     //! Called at most once per test, when it has run past the warning period.
-    virtual IoStatus test_timed_out(const TestMeta& meta) = 0;
+    virtual IoStatus test_timed_out(const TestMeta& /*meta*/) { return {}; }
     //! Called once per started test; `state` does not yet count this test.
-    virtual IoStatus test_finished(const TestCompletion& completion, const RunState& state) = 0;
+    virtual IoStatus test_finished(const TestCompletion& /*completion*/,
+                                   const RunState& /*state*/) {
+        return {};
+    }
     //! Called last, at most once; writes the summary and says whether the run passed.
     virtual IoResult<bool> end_run(const RunState& state) = 0;
 };
