@@ -24,6 +24,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 unstable=
 case "$case_name" in
     run_pretty) set -- ;;
+    run_pretty_show_output) set -- --show-output ;;
     run_terse) set -- --format terse ;;
     run_json) unstable=1; set -- -Z unstable-options --format json ;;
     run_junit) unstable=1; set -- -Z unstable-options --format junit ;;
