@@ -232,10 +232,11 @@ TEST(FaultThreadLimit, TestRunsOnTheMainThreadWhenNoThreadCanStart) {
     const ProcessResult result = run_process(launcher, command, options);
     EXPECT_EQ(result.exit_code, 101) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_NE(normalized(result.out)
-                  .find("\nthread 'main' (<tid>) panicked at tests/fixture_suite/fault_injection.cpp:"
-                        "<line>:<col>:\nfault fixture: panicked here\n"),
-              std::string::npos)
+    EXPECT_NE(
+        normalized(result.out)
+            .find("\nthread 'main' (<tid>) panicked at tests/fixture_suite/fault_injection.cpp:"
+                  "<line>:<col>:\nfault fixture: panicked here\n"),
+        std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("\ntest result: FAILED. 0 passed; 1 failed;"), std::string::npos)
         << result.out;
