@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Compares the golden record of one case with its golden file, byte for byte.
 #
 # Usage: golden_check.sh SUITE CASE

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Prints the golden record of one case: what the fixture suite writes for it,
 # normalised.
 #
@@ -6,8 +6,9 @@
 #
 # SUITE is the fixture suite executable; CASE is the name of a golden file
 # without its extension (see the table below and README.md). The suite runs
-# serially (--test-threads 1) in an empty environment (PATH only, plus the
-# unstable gate where the case needs it) from a scratch directory. The record
+# serially (--test-threads 1) in an empty environment (PATH, the sanitizers'
+# options when set, and the unstable gate where the case needs it) from a
+# scratch directory. The record
 # is the suite's standard output, then a line "--- standard error ---" and its
 # standard error, then a line "--- exit status N ---". Everything passes
 # through normalise.sed, the one place that says what varies between runs.
@@ -21,17 +22,23 @@ suite=$1
 case_name=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
-unstable=
+environment=("PATH=$PATH")
+for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS; do
+    if [ -n "${!name+set}" ]; then
+        environment+=("$name=${!name}")
+    fi
+done
+
 case "$case_name" in
     run_pretty) set -- ;;
     run_pretty_show_output) set -- --show-output ;;
     run_terse) set -- --format terse ;;
-    run_json) unstable=1; set -- -Z unstable-options --format json ;;
-    run_junit) unstable=1; set -- -Z unstable-options --format junit ;;
+    run_json) environment+=(QOR_TEST_UNSTABLE=1); set -- -Z unstable-options --format json ;;
+    run_junit) environment+=(QOR_TEST_UNSTABLE=1); set -- -Z unstable-options --format junit ;;
     list_pretty) set -- --list ;;
     list_terse) set -- --list --format terse ;;
-    list_json) unstable=1; set -- --list -Z unstable-options --format json ;;
-    list_junit) unstable=1; set -- --list -Z unstable-options --format junit ;;
+    list_json) environment+=(QOR_TEST_UNSTABLE=1); set -- --list -Z unstable-options --format json ;;
+    list_junit) environment+=(QOR_TEST_UNSTABLE=1); set -- --list -Z unstable-options --format junit ;;
     *)
         echo "golden_record.sh: unknown case $case_name" >&2
         exit 2
@@ -43,11 +50,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 (
     cd "$scratch" || exit 2
-    if [ -n "$unstable" ]; then
-        exec env -i PATH="$PATH" QOR_TEST_UNSTABLE=1 "$suite" --test-threads 1 "$@"
-    else
-        exec env -i PATH="$PATH" "$suite" --test-threads 1 "$@"
-    fi
+    exec env -i "${environment[@]}" "$suite" --test-threads 1 "$@"
 ) >"$scratch/stdout" 2>"$scratch/stderr"
 status=$?
 
