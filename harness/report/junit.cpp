@@ -92,8 +92,6 @@ IoResult<bool> JunitReportWriter::end_run(const RunState& state) {
 }
 
 IoStatus JunitReportWriter::write_testcase(const CollectedResult& result, const RunState& state) {
-    if (result.outcome.kind == Outcome::Kind::ignored)
-        return {};
     const ReportedTest& reported = results_for(state, result.outcome.kind).at(result.index);
     const std::string_view output = captured_output(reported, result.outcome);
     const auto [class_name, test_name] = split_class_name(reported.meta);
