@@ -18,8 +18,13 @@ if [ "$#" -ne 2 ]; then
     echo "usage: golden_record.sh SUITE CASE" >&2
     exit 2
 fi
-suite=$1
+# Absolute, because the suite runs from a scratch directory.
+suite=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 case_name=$2
+if [ ! -x "$suite" ]; then
+    echo "golden_record.sh: $1 is not an executable" >&2
+    exit 2
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 
 environment=("PATH=$PATH")
