@@ -11,7 +11,8 @@ packages=(
   libbenchmark-dev                     # micro-benchmarks
   ncurses-bin                          # tic, for terminfo fixtures
   libxml2-utils jq                     # validating JUnit and JSON output in tests
-  clang-14 libclang-rt-14-dev          # fuzz targets
+  clang-14 libclang-rt-14-dev          # fuzz targets, the lint stage's clang 14 build
+  clang-format                         # the lint stage's format check
 )
 
 missing=()

@@ -1,8 +1,10 @@
 // Writes a header of name spans for the tests of a suite source file, so the
 // table of the suite records where each test's name stands in its own source.
 //
-// Usage: test_name_spans SOURCE OUTPUT NAME...
-// For each NAME, finds its definition "void NAME(" in SOURCE and writes
+// Usage: test_name_spans SOURCE OUTPUT MACRO
+// The tests are the entries "MACRO(NAME)" of the suite's table in SOURCE (the
+// macro's own #define is not an entry), so their names are written only in
+// the suite. For each NAME, finds its definition "void NAME(" and writes
 // `inline constexpr qor_spans::Span NAME{line, start_col, line, end_col};`
 // with 1-based lines and byte columns, end_col just after the name.
 #include <cstdio>
@@ -34,11 +36,30 @@ bool find_definition(const std::vector<std::string>& lines, const std::string& n
     return false;
 }
 
+//! The names in the table entries "MACRO(NAME)", in table order.
+std::vector<std::string> table_entries(const std::vector<std::string>& lines,
+                                       const std::string& macro) {
+    const std::string opener = macro + "(";
+    std::vector<std::string> names;
+    for (const std::string& line : lines) {
+        if (line.rfind("#define", 0) == 0)
+            continue;
+        const std::size_t at = line.find(opener);
+        if (at == std::string::npos)
+            continue;
+        const std::size_t start = at + opener.size();
+        const std::size_t end = line.find(')', start);
+        if (end != std::string::npos && end > start)
+            names.push_back(line.substr(start, end - start));
+    }
+    return names;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::cerr << "usage: test_name_spans SOURCE OUTPUT NAME...\n";
+    if (argc != 4) {
+        std::cerr << "usage: test_name_spans SOURCE OUTPUT MACRO\n";
         return 2;
     }
     std::ifstream source(argv[1]);
@@ -54,14 +75,18 @@ int main(int argc, char** argv) {
     header << "// Generated from " << argv[1] << " by test_name_spans; do not edit.\n"
            << "#pragma once\n#include <cstdint>\nnamespace qor_spans {\n"
            << "struct Span { std::uint32_t start_line, start_col, end_line, end_col; };\n";
-    for (int i = 3; i < argc; ++i) {
+    const std::vector<std::string> names = table_entries(lines, argv[3]);
+    if (names.empty()) {
+        std::cerr << "test_name_spans: no " << argv[3] << "(...) entries in " << argv[1] << "\n";
+        return 1;
+    }
+    for (const std::string& name : names) {
         Span span;
-        if (!find_definition(lines, argv[i], span)) {
-            std::cerr << "test_name_spans: no definition of " << argv[i] << " in " << argv[1]
-                      << "\n";
+        if (!find_definition(lines, name, span)) {
+            std::cerr << "test_name_spans: no definition of " << name << " in " << argv[1] << "\n";
             return 1;
         }
-        header << "inline constexpr Span " << argv[i] << "{" << span.line << ", " << span.start_col
+        header << "inline constexpr Span " << name << "{" << span.line << ", " << span.start_col
                << ", " << span.line << ", " << span.end_col << "};\n";
     }
     header << "}  // namespace qor_spans\n";

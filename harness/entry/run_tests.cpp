@@ -8,8 +8,8 @@
 #include "cli/sharding.hpp"
 #include "core/settings.hpp"
 #include "qor/panic.hpp"
-#include "report/console_driver.hpp"
 #include "report/report_file_writer.hpp"
+#include "report/run_reporter.hpp"
 #include "report/terminal.hpp"
 #include "report/writer_factory.hpp"
 
@@ -58,22 +58,22 @@ IoResult<bool> run_tests(const RunConfig& config, std::span<const TestCase> test
             return with_file.error();
         writer = std::move(*with_file);
     }
-    ConsoleDriver driver(*writer, std::move(log_file), config.show_output);
+    RunReporter reporter(*writer, std::move(log_file), config.show_output);
 
     const auto started = std::chrono::steady_clock::now();
-    QOR_TRY(run_selected_tests(config, tests, [&driver](RunEvent event) {
-        return driver.handle_run_event(std::move(event));
+    QOR_TRY(run_selected_tests(config, tests, [&reporter](RunEvent event) {
+        return reporter.handle_run_event(std::move(event));
     }));
-    driver.set_elapsed(std::chrono::steady_clock::now() - started);
+    reporter.set_elapsed(std::chrono::steady_clock::now() - started);
 
     // With fail-fast the run may stop before every test is counted.
-    if (!config.fail_fast && !driver.counts_add_up()) {
-        const RunState& state = driver.state();
+    if (!config.fail_fast && !reporter.counts_add_up()) {
+        const RunState& state = reporter.state();
         QOR_PANIC("run counted {} passed, {} failed, {} ignored and {} measured of {} tests",
                   state.passed_count, state.failed_count, state.ignored_count, state.measured_count,
                   state.total_count);
     }
-    return driver.end_run();
+    return reporter.end_run();
 }
 
 }  // namespace qor

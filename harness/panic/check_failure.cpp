@@ -18,7 +18,7 @@ std::string failure_header(std::string_view expression, std::string_view message
 
 // Failures enter the panic machinery through the end-of-hiding marker, so a
 // short backtrace starts at the failed check: this function, then its caller.
-void fail_check(std::string_view condition, const std::source_location& location,
+void fail_check(std::string_view condition, const SourceLocation& location,
                 std::string_view message) {
     auto raise = [&] { panic_with_owned_text(failure_header(condition, message), location); };
     qor_end_short_backtrace(raise);
@@ -26,7 +26,7 @@ void fail_check(std::string_view condition, const std::source_location& location
 }
 
 void fail_comparison(std::string_view comparison, const std::string& left, const std::string& right,
-                     const std::source_location& location, std::string_view message) {
+                     const SourceLocation& location, std::string_view message) {
     auto raise = [&] {
         panic_with_owned_text(fmt::format("{}\n  left: {}\n right: {}",
                                           failure_header(comparison, message), left, right),

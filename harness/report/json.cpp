@@ -3,13 +3,16 @@
 #include <fmt/format.h>
 
 #include "core/utf8.hpp"
+#include "report/flushed_write.hpp"
 #include "report/json_text.hpp"
 #include "report/seconds_text.hpp"
 
 namespace qor {
 namespace {
 
-// Builds one event line, members in the order they are added.
+// Builds one event line, members in the order they are added. Each line goes
+// out in one write, so that nothing else can land inside it, and is flushed at
+// once from an output that buffers.
 class EventLine {
   public:
     EventLine& text(std::string_view key, std::string_view value) {
@@ -40,13 +43,6 @@ class EventLine {
     std::string line_ = "{ ";
 };
 
-// The line goes out in one write so that nothing else can land inside it;
-// the flush releases it at once from an output that buffers.
-IoStatus write_line(ConsoleOutput& output, std::string line) {
-    QOR_TRY(output.write_all(line));
-    return output.flush();
-}
-
 std::string_view result_event(Outcome::Kind kind) {
     switch (kind) {
         case Outcome::Kind::ok:
@@ -67,34 +63,34 @@ JsonEventWriter::JsonEventWriter(std::unique_ptr<ConsoleOutput> output)
     : output_(std::move(output)) {}
 
 IoStatus JsonEventWriter::begin_discovery() {
-    return write_line(*output_,
-                      EventLine().text("type", "suite").text("event", "discovery").finish());
+    return write_plain(*output_,
+                       EventLine().text("type", "suite").text("event", "discovery").finish());
 }
 
 IoStatus JsonEventWriter::test_discovered(const TestMeta& meta, std::string_view entry_kind) {
-    return write_line(*output_, EventLine()
-                                    .text("type", entry_kind)
-                                    .text("event", "discovered")
-                                    .text("name", meta.name)
-                                    .flag("ignore", meta.ignored)
-                                    .text("ignore_message", meta.ignore_message.value_or(""))
-                                    .text("source_path", meta.source_path)
-                                    .count("start_line", meta.start_line)
-                                    .count("start_col", meta.start_col)
-                                    .count("end_line", meta.end_line)
-                                    .count("end_col", meta.end_col)
-                                    .finish());
+    return write_plain(*output_, EventLine()
+                                     .text("type", entry_kind)
+                                     .text("event", "discovered")
+                                     .text("name", meta.name)
+                                     .flag("ignore", meta.ignored)
+                                     .text("ignore_message", meta.ignore_message.value_or(""))
+                                     .text("source_path", meta.source_path)
+                                     .count("start_line", meta.start_line)
+                                     .count("start_col", meta.start_col)
+                                     .count("end_line", meta.end_line)
+                                     .count("end_col", meta.end_col)
+                                     .finish());
 }
 
 IoStatus JsonEventWriter::end_discovery(const DiscoveryCounts& counts) {
-    return write_line(*output_, EventLine()
-                                    .text("type", "suite")
-                                    .text("event", "completed")
-                                    .count("tests", counts.tests)
-                                    .count("benchmarks", counts.benchmarks)
-                                    .count("total", counts.tests + counts.benchmarks)
-                                    .count("ignored", counts.ignored)
-                                    .finish());
+    return write_plain(*output_, EventLine()
+                                     .text("type", "suite")
+                                     .text("event", "completed")
+                                     .count("tests", counts.tests)
+                                     .count("benchmarks", counts.benchmarks)
+                                     .count("total", counts.tests + counts.benchmarks)
+                                     .count("ignored", counts.ignored)
+                                     .finish());
 }
 
 IoStatus JsonEventWriter::begin_run(std::size_t test_count,
@@ -103,17 +99,17 @@ IoStatus JsonEventWriter::begin_run(std::size_t test_count,
     line.text("type", "suite").text("event", "started").count("test_count", test_count);
     if (shuffle_seed)
         line.count("shuffle_seed", *shuffle_seed);
-    return write_line(*output_, line.finish());
+    return write_plain(*output_, line.finish());
 }
 
 IoStatus JsonEventWriter::test_started(const TestMeta& meta) {
-    return write_line(
+    return write_plain(
         *output_,
         EventLine().text("type", "test").text("event", "started").text("name", meta.name).finish());
 }
 
 IoStatus JsonEventWriter::test_timed_out(const TestMeta& meta) {
-    return write_line(
+    return write_plain(
         *output_,
         EventLine().text("type", "test").text("event", "timeout").text("name", meta.name).finish());
 }
@@ -138,7 +134,7 @@ IoStatus JsonEventWriter::test_finished(const TestCompletion& completion, const 
     if (outcome.kind == Outcome::Kind::ignored && completion.meta.ignore_message) {
         line.text("message", *completion.meta.ignore_message);
     }
-    return write_line(*output_, line.finish());
+    return write_plain(*output_, line.finish());
 }
 
 IoResult<bool> JsonEventWriter::end_run(const RunState& state) {
@@ -153,7 +149,7 @@ IoResult<bool> JsonEventWriter::end_run(const RunState& state) {
         .count("filtered_out", state.filtered_out_count);
     if (state.elapsed)
         line.seconds("exec_time", *state.elapsed);
-    QOR_TRY(write_line(*output_, line.finish()));
+    QOR_TRY(write_plain(*output_, line.finish()));
     return passed;
 }
 

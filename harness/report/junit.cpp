@@ -12,6 +12,31 @@ IoError not_implemented() {
     return IoError::custom("NotFound", "not yet implemented!");
 }
 
+//! The RunState list that holds the tests of outcome `kind`.
+const std::vector<ReportedTest>& results_for(const RunState& state, Outcome::Kind kind) {
+    switch (kind) {
+        case Outcome::Kind::ok:
+            return state.passed_tests;
+        case Outcome::Kind::ignored:
+            return state.ignored_tests;
+        case Outcome::Kind::time_limit_exceeded:
+            return state.time_failed_tests;
+        case Outcome::Kind::failed:
+        case Outcome::Kind::failed_with_message:
+            break;
+    }
+    return state.failed_tests;
+}
+
+//! What the test printed: the kept output without the note that the run
+//! reporter appends for a failure with a message.
+std::string_view captured_output(const ReportedTest& reported, const Outcome& outcome) {
+    std::string_view output = reported.output;
+    if (outcome.kind == Outcome::Kind::failed_with_message)
+        output.remove_suffix(failure_note(outcome.message).size());
+    return output;
+}
+
 std::string output_element(std::string_view output) {
     return "<system-out>" + to_cdata(xml_character_data(output)) + "</system-out>";
 }
@@ -39,21 +64,11 @@ IoStatus JunitReportWriter::begin_run(std::size_t /*test_count*/,
     return output_->write_all(R"(<?xml version="1.0" encoding="UTF-8"?>)");
 }
 
-IoStatus JunitReportWriter::test_started(const TestMeta& /*meta*/) {
-    return {};
-}
-
-IoStatus JunitReportWriter::test_timed_out(const TestMeta& /*meta*/) {
-    return {};
-}
-
-IoStatus JunitReportWriter::test_finished(const TestCompletion& completion,
-                                          const RunState& /*state*/) {
+IoStatus JunitReportWriter::test_finished(const TestCompletion& completion, const RunState& state) {
     results_.push_back(CollectedResult{
-        .meta = completion.meta,
         .outcome = completion.outcome,
         .duration = completion.duration.value_or(std::chrono::nanoseconds::zero()),
-        .output = completion.output,
+        .index = results_for(state, completion.outcome.kind).size(),
     });
     return {};
 }
@@ -65,7 +80,7 @@ IoResult<bool> JunitReportWriter::end_run(const RunState& state) {
         state.failed_count, state.total_count, state.ignored_count)));
     const std::vector<CollectedResult> results = std::exchange(results_, {});
     for (const CollectedResult& result : results) {
-        QOR_TRY(write_testcase(result, state.show_output));
+        QOR_TRY(write_testcase(result, state));
     }
     for (const std::string_view closing :
          {"<system-out/>", "<system-err/>", "</testsuite>", "</testsuites>", "\n"}) {
@@ -76,8 +91,10 @@ IoResult<bool> JunitReportWriter::end_run(const RunState& state) {
     return state.failed_count == 0;
 }
 
-IoStatus JunitReportWriter::write_testcase(const CollectedResult& result, bool show_output) {
-    const auto [class_name, test_name] = split_class_name(result.meta);
+IoStatus JunitReportWriter::write_testcase(const CollectedResult& result, const RunState& state) {
+    const ReportedTest& reported = results_for(state, result.outcome.kind).at(result.index);
+    const std::string_view output = captured_output(reported, result.outcome);
+    const auto [class_name, test_name] = split_class_name(reported.meta);
     const std::string opener = fmt::format(
         R"(<testcase classname="{}" name="{}" time="{}")", xml_attribute_value(class_name),
         xml_attribute_value(test_name), seconds_text(result.duration));
@@ -85,9 +102,9 @@ IoStatus JunitReportWriter::write_testcase(const CollectedResult& result, bool s
         case Outcome::Kind::ignored:
             return {};
         case Outcome::Kind::ok:
-            if (!show_output || result.output.empty())
+            if (!state.show_output || output.empty())
                 return output_->write_all(opener + "/>");
-            QOR_TRY(output_->write_all(opener + ">" + output_element(result.output)));
+            QOR_TRY(output_->write_all(opener + ">" + output_element(output)));
             return output_->write_all("</testcase>");
         case Outcome::Kind::time_limit_exceeded:
             QOR_TRY(output_->write_all(opener + ">"));
@@ -104,8 +121,8 @@ IoStatus JunitReportWriter::write_testcase(const CollectedResult& result, bool s
     } else {
         QOR_TRY(output_->write_all(R"(<failure type="assert"/>)"));
     }
-    if (!result.output.empty())
-        QOR_TRY(output_->write_all(output_element(result.output)));
+    if (!output.empty())
+        QOR_TRY(output_->write_all(output_element(output)));
     return output_->write_all("</testcase>");
 }
 

@@ -1,20 +1,12 @@
 #include "report/junit_text.hpp"
 
 #include "core/utf8.hpp"
+#include "core/white_space.hpp"
 
 namespace qor {
 namespace {
 
 constexpr std::string_view replacement_bytes = "\xef\xbf\xbd";
-
-std::string_view trim_white_space(std::string_view text) {
-    constexpr std::string_view white_space = " \t\n\r\f\v";
-    const std::size_t first = text.find_first_not_of(white_space);
-    if (first == std::string_view::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(white_space);
-    return text.substr(first, last - first + 1);
-}
 
 bool allowed_in_xml(char32_t code_point) {
     if (code_point < 0x20)

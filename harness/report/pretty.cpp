@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "report/pieces.hpp"
-#include "report/readable_report.hpp"
+#include "report/flushed_write.hpp"
+#include "report/report_sections.hpp"
 #include "report/seconds_text.hpp"
-#include "run/outcome.hpp"
+#include "run/time_limit_lookup.hpp"
 
 namespace qor {
 namespace {
@@ -50,10 +50,6 @@ PrettyWriter::PrettyWriter(std::unique_ptr<ConsoleOutput> output, bool use_colou
       use_colour_(use_colour),
       multi_threaded_(multi_threaded),
       timing_(std::move(timing)) {}
-
-IoStatus PrettyWriter::begin_discovery() {
-    return {};
-}
 
 IoStatus PrettyWriter::test_discovered(const TestMeta& meta, std::string_view entry_kind) {
     return write_plain(*output_, listing_line(meta, entry_kind));

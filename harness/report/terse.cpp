@@ -2,33 +2,21 @@
 
 #include <fmt/format.h>
 
-#include "report/pieces.hpp"
-#include "report/readable_report.hpp"
+#include "report/flushed_write.hpp"
+#include "report/report_sections.hpp"
 
 namespace qor {
 
 TerseWriter::TerseWriter(std::unique_ptr<ConsoleOutput> output, bool use_colour)
     : output_(std::move(output)), use_colour_(use_colour) {}
 
-IoStatus TerseWriter::begin_discovery() {
-    return {};
-}
-
 IoStatus TerseWriter::test_discovered(const TestMeta& meta, std::string_view entry_kind) {
     return write_plain(*output_, listing_line(meta, entry_kind));
-}
-
-IoStatus TerseWriter::end_discovery(const DiscoveryCounts& /*counts*/) {
-    return {};
 }
 
 IoStatus TerseWriter::begin_run(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
     run_size_ = test_count;
     return write_plain(*output_, run_header_text(test_count, shuffle_seed));
-}
-
-IoStatus TerseWriter::test_started(const TestMeta& /*meta*/) {
-    return {};
 }
 
 // Written where the output stands: the progress line goes on after it and
@@ -87,7 +75,7 @@ IoResult<bool> TerseWriter::end_run(const RunState& state) {
     }
     QOR_TRY(write_summary_line(*output_, use_colour_, state));
     if (run_size_ == 1 && state.ignored_tests.size() == 1) {
-        const TestMeta& ignored = state.ignored_tests.front().first;
+        const TestMeta& ignored = state.ignored_tests.front().meta;
         if (ignored.ignore_message) {
             QOR_TRY(write_plain(*output_, fmt::format("test: {}, ignore_message: {}\n\n",
                                                       ignored.name, *ignored.ignore_message)));

@@ -9,6 +9,7 @@
 
 #include "core/decimal.hpp"
 #include "core/utf8.hpp"
+#include "core/white_space.hpp"
 
 namespace qor {
 namespace {
@@ -47,14 +48,6 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 bool contains_token(std::string_view list, std::string_view token) {
     const auto tokens = split(list, ',');
     return std::find(tokens.begin(), tokens.end(), token) != tokens.end();
-}
-
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view space = " \t\n\r\f\v";
-    const std::size_t first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
 std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
@@ -150,7 +143,7 @@ std::optional<std::uint64_t> read_v1_number(const fs::path& file) {
     const std::optional<std::string> contents = read_file(file);
     if (!contents)
         return std::nullopt;
-    return parse_unsigned(trim(*contents));
+    return parse_unsigned(trim_white_space(*contents));
 }
 
 std::optional<std::size_t> v1_quota_below(const fs::path& mount_point,
@@ -191,7 +184,7 @@ std::optional<V1Mount> v1_mount_from_mountinfo(const fs::path& root, std::string
     if (!mountinfo)
         return std::nullopt;
     for (const std::string_view raw_line : split(*mountinfo, '\n')) {
-        const auto fields = split(trim(raw_line), ' ');
+        const auto fields = split(trim_white_space(raw_line), ' ');
         if (fields.size() < 5)
             continue;
         const std::string_view file_system_type = fields[fields.size() - 3];

@@ -15,7 +15,7 @@
 #include "panic/panic.hpp"
 #include "qor/panic.hpp"
 #include "run/current_test.hpp"
-#include "run/outcome.hpp"
+#include "run/outcome_rules.hpp"
 
 namespace qor {
 namespace {

@@ -173,7 +173,7 @@ TEST(FaultTestBody, PanicInADestructorWhileUnwindingAborts) {
     const std::string out = normalized(result.out);
     const std::string site =
         "thread 'fault_panics_while_unwinding' (<tid>) panicked at "
-        "tests/fixture/fault_injection.cpp:<line>:<col>:\n";
+        "tests/fixture_suite/fault_injection.cpp:<line>:<col>:\n";
     const std::size_t first = out.find(site + "fault fixture: first panic\n");
     EXPECT_NE(first, std::string::npos) << out;
     EXPECT_NE(out.find(site + "fault fixture: destructor panicked\n", first), std::string::npos)
@@ -232,10 +232,11 @@ TEST(FaultThreadLimit, TestRunsOnTheMainThreadWhenNoThreadCanStart) {
     const ProcessResult result = run_process(launcher, command, options);
     EXPECT_EQ(result.exit_code, 101) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_NE(normalized(result.out)
-                  .find("\nthread 'main' (<tid>) panicked at tests/fixture/fault_injection.cpp:"
-                        "<line>:<col>:\nfault fixture: panicked here\n"),
-              std::string::npos)
+    EXPECT_NE(
+        normalized(result.out)
+            .find("\nthread 'main' (<tid>) panicked at tests/fixture_suite/fault_injection.cpp:"
+                  "<line>:<col>:\nfault fixture: panicked here\n"),
+        std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("\ntest result: FAILED. 0 passed; 1 failed;"), std::string::npos)
         << result.out;

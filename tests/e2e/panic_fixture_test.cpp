@@ -14,7 +14,7 @@ namespace {
 
 using qor_test::ProcessResult;
 
-const std::string fixture_source = "tests/fixture/panic_reports.cpp";
+const std::string fixture_source = "tests/fixture_suite/panic_reports.cpp";
 constexpr const char* backtrace_note =
     "note: run with `QOR_BACKTRACE=1` environment variable to display a backtrace\n";
 

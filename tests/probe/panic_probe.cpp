@@ -94,8 +94,8 @@ __attribute__((noinline)) std::size_t recurse_deeply(std::size_t depth, std::siz
     volatile char frame[512];
     frame[depth % sizeof frame] = static_cast<char>(depth);
     if (depth == limit)
-        return frame[0];
-    return recurse_deeply(depth + 1, limit) + frame[0];
+        return static_cast<unsigned char>(frame[0]);
+    return recurse_deeply(depth + 1, limit) + static_cast<unsigned char>(frame[0]);
 }
 
 void probe_overflow_body() {

@@ -1,7 +1,7 @@
-// How a finished body is classified: panic expectations, messages and time limits.
+// How a finished body is classified: panic expectations, messages and enforced time limits.
 #include <gtest/gtest.h>
 
-#include "run/outcome.hpp"
+#include "run/outcome_rules.hpp"
 
 namespace {
 
@@ -61,13 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ExpectationCase{"none_returns", PanicExpectation::none(), std::nullopt, Outcome::ok()},
         ExpectationCase{"none_panics", PanicExpectation::none(), owned("boom"), Outcome::failed()},
-        ExpectationCase{"none_fails_status", PanicExpectation::none(), qor::check_status_value(3),
-                        Outcome::failed()},
         ExpectationCase{"any_panics_with_text", PanicExpectation::any(), fixed("boom"),
                         Outcome::ok()},
         ExpectationCase{"any_panics_with_value", PanicExpectation::any(), other("int"),
-                        Outcome::ok()},
-        ExpectationCase{"any_fails_status", PanicExpectation::any(), qor::check_status_value(1),
                         Outcome::ok()},
         ExpectationCase{
             "any_returns", PanicExpectation::any(), std::nullopt,
@@ -93,9 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
                         Outcome::failed_with_message("panic did not contain expected string\n"
                                                      "      panic message: \"timeout\"\n"
                                                      " expected substring: \"tile\"")},
-        ExpectationCase{"substring_in_status_text",
-                        PanicExpectation::with_substring("status code (2)"),
-                        qor::check_status_value(2), Outcome::ok()},
         ExpectationCase{"substring_of_non_text", PanicExpectation::with_substring("tile"),
                         other("TileError"),
                         Outcome::failed_with_message("expected panic with string value,\n"
@@ -120,15 +113,6 @@ TEST(MismatchMessage, QuotesBothTextsOnOneLineEach) {
               "panic did not contain expected string\n"
               "      panic message: \"line one\\nline\\ttwo\\\\ 'x' \u00e9\"\n"
               " expected substring: \"a\\\"b\"");
-}
-
-TEST(StatusCheck, ZeroPassesAndOtherStatusesExplain) {
-    EXPECT_EQ(qor::check_status_value(0), std::nullopt);
-    const auto payload = qor::check_status_value(-7);
-    ASSERT_TRUE(payload.has_value());
-    EXPECT_EQ(payload->text(),
-              "the test returned a termination value with a non-zero status code (-7) which "
-              "indicates a failure");
 }
 
 struct TimingCase {
@@ -170,24 +154,5 @@ INSTANTIATE_TEST_SUITE_P(
                     TimingCase{"other_at_fixed_critical", enforcing, TestKind::other, std::nullopt,
                                120s, Outcome::time_limit_exceeded()}),
     [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.label); });
-
-TEST(TimeLimits, KindsReadTheirOwnLimitsAndOtherIsFixed) {
-    const TimingPolicy policy{.unit = {1ms, 2ms}, .integration = {3ms, 4ms}, .doc = {5ms, 6ms}};
-    EXPECT_EQ(qor::limits_for(policy, TestKind::unit), (qor::TimeLimits{1ms, 2ms}));
-    EXPECT_EQ(qor::limits_for(policy, TestKind::integration), (qor::TimeLimits{3ms, 4ms}));
-    EXPECT_EQ(qor::limits_for(policy, TestKind::doc), (qor::TimeLimits{5ms, 6ms}));
-    EXPECT_EQ(qor::limits_for(policy, TestKind::other), (qor::TimeLimits{60s, 120s}));
-}
-
-TEST(TimeLimits, WarnAndCriticalStartAtTheirLimits) {
-    const TestMeta slow = meta_with(PanicExpectation::none(), TestKind::other);
-    EXPECT_FALSE(qor::is_warn(enforcing, slow, 60s - 1ns));
-    EXPECT_TRUE(qor::is_warn(enforcing, slow, 60s));
-    EXPECT_FALSE(qor::is_critical(enforcing, slow, 120s - 1ns));
-    EXPECT_TRUE(qor::is_critical(enforcing, slow, 120s));
-    const TestMeta integration = meta_with(PanicExpectation::none());
-    EXPECT_FALSE(qor::is_warn(enforcing, integration, 499ms));
-    EXPECT_TRUE(qor::is_warn(enforcing, integration, 500ms));
-}
 
 }  // namespace

@@ -36,10 +36,11 @@ std::vector<std::string> runner_environment(const std::vector<Setting>& settings
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry)
         entries.emplace_back(*entry);
-    for (const auto& [name, value] : settings) {
+    for (const Setting& setting : settings) {
+        const std::string_view name = setting.first;
         std::erase_if(entries,
-                      [&](const std::string& entry) { return names_variable(entry, name); });
-        entries.push_back(fmt::format("{}={}", name, value));
+                      [name](const std::string& entry) { return names_variable(entry, name); });
+        entries.push_back(fmt::format("{}={}", name, setting.second));
     }
     return entries;
 }

@@ -20,7 +20,6 @@
 
 #include <concepts>
 #include <cstddef>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -30,15 +29,17 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "qor/source_location.hpp"
+
 namespace qor::detail {
 
 //! Fails the calling test: the condition text did not hold.
-[[noreturn]] void fail_check(std::string_view condition, const std::source_location& location,
+[[noreturn]] void fail_check(std::string_view condition, const SourceLocation& location,
                              std::string_view message = {});
 
 //! Fails the calling test: the comparison text did not hold for these operand texts.
 [[noreturn]] void fail_comparison(std::string_view comparison, const std::string& left,
-                                  const std::string& right, const std::source_location& location,
+                                  const std::string& right, const SourceLocation& location,
                                   std::string_view message = {});
 
 //! `<unprintable TYPE>` with the type's readable name.
@@ -127,7 +128,7 @@ bool holds(const L& left, const R& right) {
 #define QOR_CHECK(condition, ...)                                                                \
     do {                                                                                         \
         if (!(condition)) {                                                                      \
-            ::qor::detail::fail_check(#condition, std::source_location::current()                \
+            ::qor::detail::fail_check(#condition, ::qor::SourceLocation::current()               \
                                                       __VA_OPT__(, ::fmt::format(__VA_ARGS__))); \
         }                                                                                        \
     } while (false)
@@ -139,7 +140,7 @@ bool holds(const L& left, const R& right) {
         if (!::qor::detail::holds<::qor::detail::Comparison::op>(qor_left, qor_right)) {           \
             ::qor::detail::fail_comparison(comparison_text, ::qor::detail::operand_text(qor_left), \
                                            ::qor::detail::operand_text(qor_right),                 \
-                                           std::source_location::current()                         \
+                                           ::qor::SourceLocation::current()                        \
                                                __VA_OPT__(, ::fmt::format(__VA_ARGS__)));          \
         }                                                                                          \
     } while (false)

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "core/io_error.hpp"
@@ -19,22 +18,32 @@ namespace qor {
 //! The counts of a listing.
 struct DiscoveryCounts {
     std::size_t tests = 0;
-    std::size_t benchmarks = 0;
     std::size_t ignored = 0;
+    //! Listed benchmarks: a suite defines none, so the listing always shows 0.
+    static constexpr std::size_t benchmarks = 0;
 };
 
 //! A test's descriptive fields with its captured output (plus an appended note
 //! for tests that failed with a message).
-using ReportedTest = std::pair<TestMeta, std::string>;
+struct ReportedTest {
+    TestMeta meta;
+    std::string output;
+};
 
-//! Counters and lists of one run, kept by the console driver.
+//! What follows the captured output of a test that failed with `message`.
+inline std::string failure_note(std::string_view message) {
+    return "note: " + std::string(message);
+}
+
+//! Counters and lists of one run, kept by the run reporter.
 struct RunState {
     std::size_t total_count = 0;
     std::size_t passed_count = 0;
     std::size_t failed_count = 0;
     std::size_t ignored_count = 0;
     std::size_t filtered_out_count = 0;
-    std::size_t measured_count = 0;
+    //! Benchmarks measured: the harness runs none, so the summaries always show 0.
+    static constexpr std::size_t measured_count = 0;
     std::optional<std::chrono::nanoseconds> elapsed;
     std::vector<ReportedTest> passed_tests;
     std::vector<ReportedTest> failed_tests;
@@ -43,25 +52,35 @@ struct RunState {
     bool show_output = false;
 };
 
+//! A report format. The operations a format has nothing to do for default to
+//! writing nothing; `end_run`, which decides whether the run passed, is
+//! always the format's own.
 class ReportWriter {
   public:
     virtual ~ReportWriter() = default;
 
     //! Called once before the first listed entry.
-    virtual IoStatus begin_discovery() = 0;
+    virtual IoStatus begin_discovery() { return {}; }
     //! Called once per listed entry, in order; `entry_kind` is "test" or "benchmark".
-    virtual IoStatus test_discovered(const TestMeta& meta, std::string_view entry_kind) = 0;
+    virtual IoStatus test_discovered(const TestMeta& /*meta*/, std::string_view /*entry_kind*/) {
+        return {};
+    }
     //! Called once after the last listed entry.
-    virtual IoStatus end_discovery(const DiscoveryCounts& counts) = 0;
+    virtual IoStatus end_discovery(const DiscoveryCounts& /*counts*/) { return {}; }
     //! Called once before any other run operation.
-    virtual IoStatus begin_run(std::size_t test_count,
-                               std::optional<std::uint64_t> shuffle_seed) = 0;
+    virtual IoStatus begin_run(std::size_t /*test_count*/,
+                               std::optional<std::uint64_t> /*shuffle_seed*/) {
+        return {};
+    }
     //! Called immediately before a test starts.
-    virtual IoStatus test_started(const TestMeta& meta) = 0;
+    virtual IoStatus test_started(const TestMeta& /*meta*/) { return {}; }
     //! Called at most once per test, when it has run past the warning period.
-    virtual IoStatus test_timed_out(const TestMeta& meta) = 0;
+    virtual IoStatus test_timed_out(const TestMeta& /*meta*/) { return {}; }
     //! Called once per started test; `state` does not yet count this test.
-    virtual IoStatus test_finished(const TestCompletion& completion, const RunState& state) = 0;
+    virtual IoStatus test_finished(const TestCompletion& /*completion*/,
+                                   const RunState& /*state*/) {
+        return {};
+    }
     //! Called last, at most once; writes the summary and says whether the run passed.
     virtual IoResult<bool> end_run(const RunState& state) = 0;
 };

@@ -1,4 +1,4 @@
-// What the run loop tells the console driver, one event at a time.
+// What the run loop tells the run reporter, one event at a time.
 #pragma once
 
 #include <chrono>

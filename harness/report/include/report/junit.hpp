@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "core/console_output.hpp"
@@ -25,23 +24,24 @@ class JunitReportWriter : public ReportWriter {
     IoStatus end_discovery(const DiscoveryCounts& counts) override;
     //! Writes the XML declaration only.
     IoStatus begin_run(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
-    IoStatus test_started(const TestMeta& meta) override;
-    IoStatus test_timed_out(const TestMeta& meta) override;
-    //! Keeps the result for the document; writes nothing.
+    //! Keeps the result for the document; writes nothing. The test's name and
+    //! output are read from `state` at the end of the run, where the run
+    //! reporter keeps them.
     IoStatus test_finished(const TestCompletion& completion, const RunState& state) override;
     //! Writes the rest of the document and a line feed.
     IoResult<bool> end_run(const RunState& state) override;
 
   private:
-    //! One finished test, kept until the document is written.
+    //! One finished test, kept until the document is written. Its name and
+    //! output stay in the RunState: `index` is its place in the state's list
+    //! for its outcome.
     struct CollectedResult {
-        TestMeta meta;
         Outcome outcome;
         std::chrono::nanoseconds duration{};  //!< zero when the run does not measure time
-        std::string output;
+        std::size_t index = 0;
     };
 
-    IoStatus write_testcase(const CollectedResult& result, bool show_output);
+    IoStatus write_testcase(const CollectedResult& result, const RunState& state);
 
     std::unique_ptr<ConsoleOutput> output_;
     std::vector<CollectedResult> results_;

@@ -19,7 +19,6 @@ class PrettyWriter : public ReportWriter {
     PrettyWriter(std::unique_ptr<ConsoleOutput> output, bool use_colour, bool multi_threaded,
                  std::optional<TimingPolicy> timing);
 
-    IoStatus begin_discovery() override;
     IoStatus test_discovered(const TestMeta& meta, std::string_view entry_kind) override;
     IoStatus end_discovery(const DiscoveryCounts& counts) override;
     IoStatus begin_run(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;

@@ -20,11 +20,8 @@ class TerseWriter : public ReportWriter {
     //! the layout is the same whether tests run in parallel or not.
     TerseWriter(std::unique_ptr<ConsoleOutput> output, bool use_colour);
 
-    IoStatus begin_discovery() override;
     IoStatus test_discovered(const TestMeta& meta, std::string_view entry_kind) override;
-    IoStatus end_discovery(const DiscoveryCounts& counts) override;
     IoStatus begin_run(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
-    IoStatus test_started(const TestMeta& meta) override;
     IoStatus test_timed_out(const TestMeta& meta) override;
     IoStatus test_finished(const TestCompletion& completion, const RunState& state) override;
     IoResult<bool> end_run(const RunState& state) override;

@@ -12,7 +12,7 @@
 
 namespace qor {
 
-//! The console driver's handler; called on the main thread, one event at a time.
+//! The run reporter's handler; called on the main thread, one event at a time.
 using RunEventHandler = std::function<IoStatus(RunEvent)>;
 
 //! How long a test runs before a Timeout warning is sent (parallel runs only).

@@ -182,7 +182,7 @@ TEST_F(TerseReport, NeverShowsDurations) {
 TEST_F(TerseReport, ListingHasLinesButNoSummary) {
     ASSERT_TRUE(terse.begin_discovery().ok());
     ASSERT_TRUE(terse.test_discovered(test_meta("listed"), "test").ok());
-    ASSERT_TRUE(terse.end_discovery({1, 0, 0}).ok());
+    ASSERT_TRUE(terse.end_discovery({1, 0}).ok());
     EXPECT_EQ(recorded.text, "listed: test\n");
 }
 

@@ -1,4 +1,4 @@
-// The console driver's counting, log lines and calls to the report writer.
+// The run reporter's counting, log lines and calls to the report writer.
 #include <sys/stat.h>
 
 #include <fstream>
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log_file.hpp"
-#include "report/console_driver.hpp"
+#include "report/run_reporter.hpp"
 #include "report_memory_output.hpp"
 #include "run_process.hpp"
 
@@ -74,7 +74,7 @@ RunEvent result(qor::TestCompletion done) {
     return {RunEvent::Result{std::move(done)}};
 }
 
-class ConsoleDriverTest : public ::testing::Test {
+class RunReporterTest : public ::testing::Test {
   protected:
     RecordingWriter writer;
     qor_test::TempDir temp;
@@ -87,8 +87,8 @@ class ConsoleDriverTest : public ::testing::Test {
     }
 };
 
-TEST_F(ConsoleDriverTest, ForwardsEventsAndShowsTheWriterTheStateBeforeCounting) {
-    qor::ConsoleDriver driver(writer, std::nullopt, false);
+TEST_F(RunReporterTest, ForwardsEventsAndShowsTheWriterTheStateBeforeCounting) {
+    qor::RunReporter reporter(writer, std::nullopt, false);
     const RunEvent events[] = {
         {RunEvent::FilteredOut{4}},
         {RunEvent::Filtered{2, 99}},
@@ -99,9 +99,9 @@ TEST_F(ConsoleDriverTest, ForwardsEventsAndShowsTheWriterTheStateBeforeCounting)
         result(completion(test_meta("b"), Outcome::failed())),
     };
     for (const RunEvent& event : events)
-        ASSERT_TRUE(driver.handle_run_event(event).ok());
-    driver.set_elapsed(3ms);
-    const auto passed = driver.end_run();
+        ASSERT_TRUE(reporter.handle_run_event(event).ok());
+    reporter.set_elapsed(3ms);
+    const auto passed = reporter.end_run();
     ASSERT_TRUE(passed.ok());
     EXPECT_FALSE(passed.value());
     EXPECT_EQ(writer.calls, (std::vector<std::string>{
@@ -113,12 +113,12 @@ TEST_F(ConsoleDriverTest, ForwardsEventsAndShowsTheWriterTheStateBeforeCounting)
                                 "test_finished b seen 1/0/0/2",
                                 "end_run 1/1/0/2",
                             }));
-    EXPECT_EQ(driver.state().filtered_out_count, 4u);
-    EXPECT_EQ(driver.state().elapsed, 3ms);
-    EXPECT_TRUE(driver.counts_add_up());
+    EXPECT_EQ(reporter.state().filtered_out_count, 4u);
+    EXPECT_EQ(reporter.state().elapsed, 3ms);
+    EXPECT_TRUE(reporter.counts_add_up());
 }
 
-TEST_F(ConsoleDriverTest, CountsEachOutcomeInItsList) {
+TEST_F(RunReporterTest, CountsEachOutcomeInItsList) {
     enum class List { passed, failed, ignored, time_failed };
     const struct {
         Outcome outcome;
@@ -134,13 +134,14 @@ TEST_F(ConsoleDriverTest, CountsEachOutcomeInItsList) {
         {Outcome::time_limit_exceeded(), "tick", List::time_failed, "tick"},
     };
     for (const auto& c : cases) {
-        qor::ConsoleDriver driver(writer, std::nullopt, true);
-        ASSERT_TRUE(driver.handle_run_event({RunEvent::Filtered{1, std::nullopt}}).ok());
+        qor::RunReporter reporter(writer, std::nullopt, true);
+        ASSERT_TRUE(reporter.handle_run_event({RunEvent::Filtered{1, std::nullopt}}).ok());
         ASSERT_TRUE(
-            driver.handle_run_event(result(completion(test_meta("t"), c.outcome, c.output))).ok());
-        const qor::RunState& state = driver.state();
+            reporter.handle_run_event(result(completion(test_meta("t"), c.outcome, c.output)))
+                .ok());
+        const qor::RunState& state = reporter.state();
         EXPECT_TRUE(state.show_output);
-        EXPECT_TRUE(driver.counts_add_up());
+        EXPECT_TRUE(reporter.counts_add_up());
         const std::vector<qor::ReportedTest>* lists[] = {&state.passed_tests, &state.failed_tests,
                                                          &state.ignored_tests,
                                                          &state.time_failed_tests};
@@ -148,7 +149,7 @@ TEST_F(ConsoleDriverTest, CountsEachOutcomeInItsList) {
             const bool expected_here = i == static_cast<std::size_t>(c.list);
             ASSERT_EQ(lists[i]->size(), expected_here ? 1u : 0u) << c.stored;
             if (expected_here) {
-                EXPECT_EQ(lists[i]->front().second, c.stored);
+                EXPECT_EQ(lists[i]->front().output, c.stored);
             }
         }
         EXPECT_EQ(state.passed_count, c.list == List::passed ? 1u : 0u);
@@ -158,14 +159,14 @@ TEST_F(ConsoleDriverTest, CountsEachOutcomeInItsList) {
     }
 }
 
-TEST_F(ConsoleDriverTest, CountsThatDoNotAddUpAreDetected) {
-    qor::ConsoleDriver driver(writer, std::nullopt, false);
-    ASSERT_TRUE(driver.handle_run_event({RunEvent::Filtered{2, std::nullopt}}).ok());
-    ASSERT_TRUE(driver.handle_run_event(result(completion(test_meta("t"), Outcome::ok()))).ok());
-    EXPECT_FALSE(driver.counts_add_up());
+TEST_F(RunReporterTest, CountsThatDoNotAddUpAreDetected) {
+    qor::RunReporter reporter(writer, std::nullopt, false);
+    ASSERT_TRUE(reporter.handle_run_event({RunEvent::Filtered{2, std::nullopt}}).ok());
+    ASSERT_TRUE(reporter.handle_run_event(result(completion(test_meta("t"), Outcome::ok()))).ok());
+    EXPECT_FALSE(reporter.counts_add_up());
 }
 
-TEST_F(ConsoleDriverTest, WritesOneLogLinePerResult) {
+TEST_F(RunReporterTest, WritesOneLogLinePerResult) {
     const struct {
         qor::TestCompletion done;
         const char* line;
@@ -181,18 +182,18 @@ TEST_F(ConsoleDriverTest, WritesOneLogLinePerResult) {
          "failed (time limit exceeded) g <2.000s>\n"},
     };
     std::string expected;
-    qor::ConsoleDriver driver(writer, log_file(), false);
+    qor::RunReporter reporter(writer, log_file(), false);
     for (const auto& c : cases) {
-        ASSERT_TRUE(driver.handle_run_event(result(c.done)).ok());
+        ASSERT_TRUE(reporter.handle_run_event(result(c.done)).ok());
         expected += c.line;
         // The file grows as results arrive.
         EXPECT_EQ(qor_test::read_file(log_path), expected);
     }
 }
 
-TEST_F(ConsoleDriverTest, LogFileIsTruncatedAndCreatedWithTheUmask) {
+TEST_F(RunReporterTest, LogFileIsTruncatedAndCreatedWithTheUmask) {
     std::ofstream(log_path) << "old contents that must go\n";
-    { qor::ConsoleDriver driver(writer, log_file(), false); }
+    { qor::RunReporter reporter(writer, log_file(), false); }
     EXPECT_EQ(qor_test::read_file(log_path), "");
 
     const std::string fresh = temp.file("fresh.log");
@@ -205,30 +206,32 @@ TEST_F(ConsoleDriverTest, LogFileIsTruncatedAndCreatedWithTheUmask) {
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
-TEST_F(ConsoleDriverTest, LogFileInAMissingDirectoryIsNotFound) {
+TEST_F(RunReporterTest, LogFileInAMissingDirectoryIsNotFound) {
     const auto created = qor::LogFile::create(temp.file("missing/run.log"));
     ASSERT_FALSE(created.ok());
     EXPECT_EQ(created.error().kind(), "NotFound");
 }
 
-TEST_F(ConsoleDriverTest, LogWriteErrorStopsBeforeTheWriter) {
+TEST_F(RunReporterTest, LogWriteErrorStopsBeforeTheWriter) {
     auto full = qor::LogFile::create("/dev/full");
     ASSERT_TRUE(full.ok());
-    qor::ConsoleDriver driver(writer, std::move(full.value()), false);
-    const auto handled = driver.handle_run_event(result(completion(test_meta("t"), Outcome::ok())));
+    qor::RunReporter reporter(writer, std::move(full.value()), false);
+    const auto handled =
+        reporter.handle_run_event(result(completion(test_meta("t"), Outcome::ok())));
     ASSERT_FALSE(handled.ok());
     EXPECT_EQ(handled.error().kind(), "StorageFull");
     EXPECT_TRUE(writer.calls.empty());
-    EXPECT_EQ(driver.state().passed_count, 0u);
+    EXPECT_EQ(reporter.state().passed_count, 0u);
 }
 
-TEST_F(ConsoleDriverTest, WriterErrorIsReturnedAndTheTestIsNotCounted) {
+TEST_F(RunReporterTest, WriterErrorIsReturnedAndTheTestIsNotCounted) {
     writer.failing_call = 1;
-    qor::ConsoleDriver driver(writer, log_file(), false);
-    const auto handled = driver.handle_run_event(result(completion(test_meta("t"), Outcome::ok())));
+    qor::RunReporter reporter(writer, log_file(), false);
+    const auto handled =
+        reporter.handle_run_event(result(completion(test_meta("t"), Outcome::ok())));
     ASSERT_FALSE(handled.ok());
     EXPECT_EQ(handled.error().os_code(), EPIPE);
-    EXPECT_EQ(driver.state().passed_count, 0u);
+    EXPECT_EQ(reporter.state().passed_count, 0u);
     EXPECT_EQ(qor_test::read_file(log_path), "ok t\n");
 }
 

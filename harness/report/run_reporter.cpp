@@ -1,4 +1,4 @@
-#include "report/console_driver.hpp"
+#include "report/run_reporter.hpp"
 
 #include <utility>
 #include <variant>
@@ -31,16 +31,18 @@ template <typename... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+// Spelled out for compilers without deduction for aggregates (clang 14).
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 }  // namespace
 
-ConsoleDriver::ConsoleDriver(ReportWriter& writer, std::optional<LogFile> log_file,
-                             bool show_output)
+RunReporter::RunReporter(ReportWriter& writer, std::optional<LogFile> log_file, bool show_output)
     : writer_(writer), log_file_(std::move(log_file)) {
     state_.show_output = show_output;
 }
 
-IoStatus ConsoleDriver::handle_run_event(RunEvent event) {
+IoStatus RunReporter::handle_run_event(RunEvent event) {
     return std::visit(
         Overloaded{
             [&](const RunEvent::FilteredOut& filtered_out) -> IoStatus {
@@ -63,7 +65,7 @@ IoStatus ConsoleDriver::handle_run_event(RunEvent event) {
         event.value);
 }
 
-IoStatus ConsoleDriver::write_log_line(const TestCompletion& completion) {
+IoStatus RunReporter::write_log_line(const TestCompletion& completion) {
     if (!log_file_)
         return {};
     QOR_TRY(log_file_->write_all(log_result_word(completion) + " " + completion.meta.name));
@@ -73,7 +75,7 @@ IoStatus ConsoleDriver::write_log_line(const TestCompletion& completion) {
     return log_file_->write_all("\n");
 }
 
-void ConsoleDriver::count(TestCompletion&& completion) {
+void RunReporter::count(TestCompletion&& completion) {
     // The output can be large; it is moved into the lists, never copied.
     ReportedTest reported{std::move(completion.meta), std::move(completion.output)};
     switch (completion.outcome.kind) {
@@ -87,7 +89,7 @@ void ConsoleDriver::count(TestCompletion&& completion) {
             return;
         case Outcome::Kind::failed_with_message:
             ++state_.failed_count;
-            reported.second += "note: " + completion.outcome.message;
+            reported.output += failure_note(completion.outcome.message);
             state_.failed_tests.push_back(std::move(reported));
             return;
         case Outcome::Kind::ignored:
@@ -101,13 +103,13 @@ void ConsoleDriver::count(TestCompletion&& completion) {
     }
 }
 
-bool ConsoleDriver::counts_add_up() const {
+bool RunReporter::counts_add_up() const {
     return state_.passed_count + state_.failed_count + state_.ignored_count +
                state_.measured_count ==
            state_.total_count;
 }
 
-IoResult<bool> ConsoleDriver::end_run() {
+IoResult<bool> RunReporter::end_run() {
     IoResult<bool> passed = writer_.end_run(state_);
     if (!passed.ok())
         return passed;

@@ -12,10 +12,10 @@
 
 namespace qor {
 
-class ConsoleDriver {
+class RunReporter {
   public:
-    //! `writer` must outlive the driver.
-    ConsoleDriver(ReportWriter& writer, std::optional<LogFile> log_file, bool show_output);
+    //! `writer` must outlive the reporter.
+    RunReporter(ReportWriter& writer, std::optional<LogFile> log_file, bool show_output);
 
     //! Updates the counters and lists, writes the log line of a result and
     //! calls the writer; the writer sees a result before it is counted.

@@ -1,4 +1,4 @@
-#include "report/pieces.hpp"
+#include "report/flushed_write.hpp"
 
 namespace qor {
 

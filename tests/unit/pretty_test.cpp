@@ -219,10 +219,9 @@ TEST_F(PrettyReport, ListingWritesOneLinePerEntryAndTheCounts) {
         qor::DiscoveryCounts counts;
         const char* summary;
     } cases[] = {
-        {{0, 0, 0}, "0 tests, 0 benchmarks\n"},
-        {{1, 0, 1}, "\n1 test, 0 benchmarks\n"},
-        {{6, 0, 6}, "\n6 tests, 0 benchmarks\n"},
-        {{0, 1, 0}, "\n0 tests, 1 benchmark\n"},
+        {{0, 0}, "0 tests, 0 benchmarks\n"},
+        {{1, 1}, "\n1 test, 0 benchmarks\n"},
+        {{6, 6}, "\n6 tests, 0 benchmarks\n"},
     };
     for (const auto& c : cases) {
         recorded.text.clear();

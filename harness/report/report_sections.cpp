@@ -1,13 +1,15 @@
-#include "report/readable_report.hpp"
+#include "report/report_sections.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "core/utf8.hpp"
-#include "report/pieces.hpp"
+#include "report/flushed_write.hpp"
 #include "report/seconds_text.hpp"
+#include "run/run_loop.hpp"
 
 namespace qor {
 namespace {
@@ -28,7 +30,9 @@ std::string run_header_text(std::size_t test_count, std::optional<std::uint64_t>
 }
 
 std::string long_running_text(const TestMeta& meta) {
-    return fmt::format("test {} has been running for over {} seconds\n", meta.name, 60);
+    const auto period =
+        std::chrono::duration_cast<std::chrono::seconds>(long_running_warning_period);
+    return fmt::format("test {} has been running for over {} seconds\n", meta.name, period.count());
 }
 
 std::string listing_line(const TestMeta& meta, std::string_view entry_kind) {

@@ -1,4 +1,4 @@
-// The two ways the readable reports write text: every piece completely, then flushed.
+// The two ways the reports write text: every piece completely, then flushed.
 #pragma once
 
 #include <string_view>

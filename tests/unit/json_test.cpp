@@ -147,7 +147,7 @@ TEST_F(JsonEvents, DiscoveryEvents) {
     EXPECT_EQ(recorded.text.size(), 42u);
     ASSERT_TRUE(json.test_discovered(listed, "test").ok());
     ASSERT_TRUE(json.test_discovered(test_meta("plain"), "benchmark").ok());
-    ASSERT_TRUE(json.end_discovery({6, 1, 6}).ok());
+    ASSERT_TRUE(json.end_discovery({6, 6}).ok());
     EXPECT_EQ(
         recorded.text,
         "{ \"type\": \"suite\", \"event\": \"discovery\" }\n"
@@ -158,8 +158,8 @@ TEST_F(JsonEvents, DiscoveryEvents) {
         "{ \"type\": \"benchmark\", \"event\": \"discovered\", \"name\": \"plain\", "
         "\"ignore\": false, \"ignore_message\": \"\", \"source_path\": \"\", \"start_line\": 0, "
         "\"start_col\": 0, \"end_line\": 0, \"end_col\": 0 }\n"
-        "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 6, \"benchmarks\": 1, "
-        "\"total\": 7, \"ignored\": 6 }\n");
+        "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 6, \"benchmarks\": 0, "
+        "\"total\": 6, \"ignored\": 6 }\n");
     expect_one_write_per_line();
 }
 

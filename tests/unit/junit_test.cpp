@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "report/junit.hpp"
+#include "report/run_reporter.hpp"
 #include "report_memory_output.hpp"
 #include "run_process.hpp"
 
@@ -15,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using qor::Outcome;
+using qor::RunEvent;
 using report_test::completion;
 using report_test::ignored_meta;
 using report_test::memory_output;
@@ -38,20 +40,18 @@ class JunitReport : public ::testing::Test {
     RecordedOutput recorded;
     qor::JunitReportWriter junit{memory_output(recorded)};
     qor::RunState state;
+    bool show_output = false;
 
-    //! Runs the given results through the writer and returns whether it passed.
+    //! Runs the given results through a run reporter, as a run does, and
+    //! returns whether the writer says the run passed.
     bool run(const std::vector<qor::TestCompletion>& results) {
-        state.total_count = results.size();
-        EXPECT_TRUE(junit.begin_run(results.size(), 7).ok());
+        qor::RunReporter reporter(junit, std::nullopt, show_output);
+        EXPECT_TRUE(reporter.handle_run_event({RunEvent::Filtered{results.size(), 7}}).ok());
         for (const auto& result : results) {
-            EXPECT_TRUE(junit.test_started(result.meta).ok());
-            EXPECT_TRUE(junit.test_finished(result, state).ok());
-            if (result.outcome.kind == Outcome::Kind::ignored)
-                ++state.ignored_count;
-            if (result.outcome.is_failure())
-                ++state.failed_count;
+            EXPECT_TRUE(reporter.handle_run_event({RunEvent::Wait{result.meta}}).ok());
+            EXPECT_TRUE(reporter.handle_run_event({RunEvent::Result{result}}).ok());
         }
-        auto passed = junit.end_run(state);
+        auto passed = reporter.end_run();
         EXPECT_TRUE(passed.ok());
         return passed.ok() && passed.value();
     }
@@ -106,8 +106,7 @@ TEST_F(JunitReport, TestcaseOfEachOutcome) {
     for (const auto& c : cases) {
         recorded.text.clear();
         junit = qor::JunitReportWriter(memory_output(recorded));
-        state = {};
-        state.show_output = c.show_output;
+        show_output = c.show_output;
         const bool passed = run({completion(test_meta("t"), c.outcome, c.output, 1500ms)});
         EXPECT_EQ(passed, !c.outcome.is_failure());
         const std::size_t failed = c.outcome.is_failure() ? 1 : 0;
@@ -127,7 +126,7 @@ TEST_F(JunitReport, UntimedTestsTakeZeroSecondsInFinishingOrder) {
 }
 
 TEST_F(JunitReport, DocumentStaysOneWellFormedLineWhateverTheTestsPrint) {
-    state.show_output = true;
+    show_output = true;
     const std::string output =
         "colour \x1b[31mred\x1b[0m\r\n]]> <?pi?> & <tag> \xff\xfe tab\t \xef\xbf\xbe nul" +
         std::string(1, '\0') + "\n\n";
@@ -140,7 +139,7 @@ TEST_F(JunitReport, DocumentStaysOneWellFormedLineWhateverTheTestsPrint) {
 }
 
 TEST_F(JunitReport, OutputWithoutForbiddenCharactersKeepsItsBytes) {
-    state.show_output = true;
+    show_output = true;
     EXPECT_TRUE(run({completion(test_meta("t"), Outcome::ok(), "caf\xc3\xa9\r\t\x7f")}));
     EXPECT_NE(recorded.text.find("<![CDATA[caf\xc3\xa9\r\t\x7f]]>"), std::string::npos);
 }

@@ -135,7 +135,8 @@ TEST(Check, ReportsTheCallersLine) {
         QOR_CHECK_EQ(1, 2);
     });
     ASSERT_TRUE(failure.has_value());
-    EXPECT_NE(failure->report.find(fmt::format("api_check_test.cpp:{}:", line)), std::string::npos)
+    EXPECT_NE(failure->report.find(fmt::format("check_failure_test.cpp:{}:", line)),
+              std::string::npos)
         << failure->report;
     EXPECT_NE(failure->report.find("check `1 == 2` failed\n  left: 1\n right: 2\n"),
               std::string::npos)

@@ -1,16 +1,12 @@
-#include "run/outcome.hpp"
+#include "run/outcome_rules.hpp"
 
 #include <fmt/format.h>
 
 #include "core/quoted_text.hpp"
+#include "run/time_limit_lookup.hpp"
 
 namespace qor {
 namespace {
-
-using std::chrono::seconds;
-
-// Kind `other` has no setting of its own: these limits never change.
-constexpr TimeLimits other_kind_limits{seconds(60), seconds(120)};
 
 std::string missing_panic_message(const TestMeta& meta) {
     std::string message = "test did not panic as expected";
@@ -69,38 +65,6 @@ Outcome classify_outcome(const TestMeta& meta, const std::optional<FailurePayloa
         return Outcome::time_limit_exceeded();
     }
     return outcome;
-}
-
-std::optional<FailurePayload> check_status_value(int status) {
-    if (status == 0)
-        return std::nullopt;
-    return FailurePayload{FailurePayload::OwnedText{fmt::format(
-        "the test returned a termination value with a non-zero status code ({}) which indicates "
-        "a failure",
-        status)}};
-}
-
-TimeLimits limits_for(const TimingPolicy& policy, TestKind kind) {
-    switch (kind) {
-        case TestKind::unit:
-            return policy.unit;
-        case TestKind::integration:
-            return policy.integration;
-        case TestKind::doc:
-            return policy.doc;
-        case TestKind::other:
-            break;
-    }
-    return other_kind_limits;
-}
-
-bool is_warn(const TimingPolicy& policy, const TestMeta& meta, std::chrono::nanoseconds duration) {
-    return duration >= limits_for(policy, meta.kind).warn;
-}
-
-bool is_critical(const TimingPolicy& policy, const TestMeta& meta,
-                 std::chrono::nanoseconds duration) {
-    return duration >= limits_for(policy, meta.kind).critical;
 }
 
 }  // namespace qor

@@ -19,7 +19,7 @@ namespace qor {
 //! "\nrunning 6 tests\n", with " (shuffle seed: N)" before the line feed when shuffled.
 std::string run_header_text(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed);
 
-//! "test NAME has been running for over 60 seconds\n".
+//! "test NAME has been running for over 60 seconds\n" (the run loop's warning period).
 std::string long_running_text(const TestMeta& meta);
 
 //! "NAME: KIND\n", one listed entry.
