@@ -80,11 +80,17 @@ void restore_default_action(int signal) {
     (void)::sigaction(signal, &action, nullptr);
 }
 
+// A signal that a process sent (kill, sigqueue, tgkill) rather than a fault
+// the kernel raised; its si_addr holds no fault address.
+bool sent_by_a_process(const siginfo_t& info) {
+    return info.si_code <= 0;
+}
+
 void on_fault(int signal, siginfo_t* info, void* /*context*/) {
     const int saved_errno = errno;
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     const OverflowRecord& record = overflow_record;
-    if (address >= record.guard_start && address < record.guard_end) {
+    if (!sent_by_a_process(*info) && address >= record.guard_start && address < record.guard_end) {
         // The name as set_current_thread_name recorded it, which may happen
         // after the guard was set up.
         const std::optional<std::string>& name = current_thread_name();
@@ -100,6 +106,11 @@ void on_fault(int signal, siginfo_t* info, void* /*context*/) {
     // Not an overflow: returning with the default action in place lets the
     // fault happen again and end the process by its signal.
     restore_default_action(signal);
+    // A sent signal does not happen again by itself: sent once more to this
+    // thread, it stays blocked while the handler runs and takes its default
+    // action as soon as the handler returns. raise is async-signal-safe.
+    if (sent_by_a_process(*info))
+        (void)::raise(signal);
     errno = saved_errno;
 }
 
