@@ -13,6 +13,7 @@
 #include "panic/panic_report.hpp"
 #include "report/writer_factory.hpp"
 #include "run/processors.hpp"
+#include "run/test_stack_size.hpp"
 
 namespace qor {
 namespace {
@@ -49,6 +50,14 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
                 fmt::format("error: io error when listing tests: {}\n", listed.error().describe()));
         }
         return;
+    }
+    // A stack size no thread can be given would otherwise show only as the
+    // tests start: it is refused before anything of the run is written.
+    if (const IoStatus usable = check_test_stack_size(); !usable) {
+        fail_with_error_line(fmt::format(
+            "error: QOR_TEST_STACK_SIZE={}: no test thread can be started with a stack of that "
+            "size: {}\n",
+            test_stack_size(), usable.error().describe()));
     }
     IoResult<bool> result = [&] {
         // While output is captured, a panic that ends the process must not

@@ -7,6 +7,7 @@
 #include "panic/thread_identity.hpp"
 #include "qor/panic.hpp"
 #include "qor/thread.hpp"
+#include "run/test_stack_size.hpp"
 #include "run/test_thread.hpp"
 #include "run_event_log.hpp"
 
