@@ -1,5 +1,6 @@
 #include "panic/stack_guard.hpp"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -58,12 +59,19 @@ std::size_t page_size() {
     return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Writes with nothing but write(2): the handler may run in any state.
+// Writes with nothing but write(2) and poll(2), both async-signal-safe: the
+// handler may run in any state. A non-blocking standard error that is full
+// is waited for, so the message is not cut short.
 void write_unbuffered(std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = ::write(2, text.data(), text.size());
         if (written < 0 && errno == EINTR)
             continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd polled{2, POLLOUT, 0};
+            if (::poll(&polled, 1, -1) >= 0 || errno == EINTR)
+                continue;
+        }
         // The process aborts next; a standard error that refuses text cannot be helped.
         if (written <= 0)
             return;

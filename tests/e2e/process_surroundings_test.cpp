@@ -92,6 +92,24 @@ TEST(NonBlockingOutput, SlowReaderGetsEveryByteAndTheStatus) {
     }
 }
 
+// The overflow message, written from the fault handler, waits for a full
+// standard error too.
+TEST(NonBlockingOutput, OverflowMessageWaitsForAFullStandardError) {
+    ProcessOptions slow = quiet_environment();
+    slow.slow_nonblocking_reader = true;
+    // The least stack overflows at once, before the reader makes room.
+    slow.environment["QOR_TEST_STACK_SIZE"] = "0";
+    const ProcessResult result =
+        run_fixture_test("surroundings_overflows_behind_a_full_standard_error", {}, slow);
+    EXPECT_EQ(result.signal, SIGABRT);
+    EXPECT_TRUE(normalized(result.err)
+                    .ends_with(std::string(63, '.') +
+                               "\n\nthread 'surroundings_overflows_behind_a_full_standard_error' "
+                               "(<tid>) has overflowed its stack\n"
+                               "fatal runtime error: stack overflow, aborting\n"))
+        << result.err.substr(result.err.size() > 300 ? result.err.size() - 300 : 0);
+}
+
 // --- fault signals sent by a process -----------------------------------------------------
 
 struct SentSignalCase {
