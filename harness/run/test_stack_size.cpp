@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <limits>
 #include <string>
-#include <variant>
 
-#include "core/decimal.hpp"
 #include "core/settings.hpp"
 #include "run/harness_thread.hpp"
 
@@ -28,12 +24,7 @@ IoStatus start_idle_thread(std::size_t size) {
 std::size_t stack_size_from_setting(std::optional<std::string_view> value) {
     if (!value)
         return default_test_stack_size;
-    const auto parsed = parse_decimal(*value);
-    const auto* bytes = std::get_if<std::uint64_t>(&parsed);
-    if (bytes == nullptr || *bytes > std::numeric_limits<std::size_t>::max()) {
-        return default_test_stack_size;
-    }
-    return static_cast<std::size_t>(*bytes);
+    return settings::test_stack_size.parse(*value).value_or(default_test_stack_size);
 }
 
 std::size_t test_stack_size() {
