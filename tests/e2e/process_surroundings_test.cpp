@@ -25,6 +25,11 @@ using qor_test::ProcessOptions;
 using qor_test::ProcessResult;
 using qor_test::run_process;
 
+// The end of a long text, enough to show why a run failed.
+std::string tail_of(const std::string& text) {
+    return text.substr(text.size() > 300 ? text.size() - 300 : 0);
+}
+
 // Thread ids, source positions and durations change from run to run.
 std::string normalized(const std::string& text) {
     std::string result = std::regex_replace(text, std::regex(R"(' \([0-9]+\) )"), "' (<tid>) ");
@@ -81,7 +86,7 @@ TEST(NonBlockingOutput, SlowReaderGetsEveryByteAndTheStatus) {
         const ProcessResult result =
             run_fixture_test("surroundings_prints_more_than_a_pipe_holds", c.arguments, slow);
         EXPECT_EQ(reference.exit_code, 101);
-        EXPECT_EQ(result.exit_code, 101) << result.err.substr(result.err.size() - 300);
+        EXPECT_EQ(result.exit_code, 101) << tail_of(result.err);
         EXPECT_EQ(result.signal, 0);
         EXPECT_EQ(normalized(result.out), normalized(reference.out));
         EXPECT_EQ(normalized(result.err), normalized(reference.err));
@@ -107,7 +112,7 @@ TEST(NonBlockingOutput, OverflowMessageWaitsForAFullStandardError) {
                                "\n\nthread 'surroundings_overflows_behind_a_full_standard_error' "
                                "(<tid>) has overflowed its stack\n"
                                "fatal runtime error: stack overflow, aborting\n"))
-        << result.err.substr(result.err.size() > 300 ? result.err.size() - 300 : 0);
+        << tail_of(result.err);
 }
 
 // --- fault signals sent by a process -----------------------------------------------------
