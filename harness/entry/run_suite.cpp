@@ -15,6 +15,7 @@
 #include "panic/panic_report.hpp"
 #include "report/writer_factory.hpp"
 #include "run/processors.hpp"
+#include "run/test_stack_size.hpp"
 
 namespace qor {
 namespace {
@@ -57,6 +58,14 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
     if (const auto* error = std::get_if<ShardSettingError>(&shard))
         fail_with_error_line(fmt::format("error: {}\n", error->message));
     config.shard = std::get<std::optional<Shard>>(shard);
+    // A stack size no thread can be given would otherwise show only as the
+    // tests start: it is refused before anything of the run is written.
+    if (const IoStatus usable = check_test_stack_size(); !usable) {
+        fail_with_error_line(fmt::format(
+            "error: QOR_TEST_STACK_SIZE={}: no test thread can be started with a stack of that "
+            "size: {}\n",
+            test_stack_size(), usable.error().describe()));
+    }
     // Until the run has passed: a test's exit() must not end a run that has
     // not reported (or has failed) with the status the test chose.
     const ExitDuringRunGuard exit_guard;

@@ -42,7 +42,9 @@ void start_process() {
     // Writing to a closed pipe must fail with EPIPE instead of killing the process.
     if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)
         fail_start("fatal runtime error: cannot ignore SIGPIPE: ");
-    set_current_thread_name("main");
+    // Reports name the main thread "main"; the OS keeps the executable's name
+    // for it, which is the process's name in ps, top, pgrep and pkill.
+    record_current_thread_name("main");
     // Lives as long as the process: the main thread's overflows are reported too.
     static const ThreadStackGuard main_thread_stack_guard;
 }

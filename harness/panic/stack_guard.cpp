@@ -1,5 +1,6 @@
 #include "panic/stack_guard.hpp"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -58,12 +59,19 @@ std::size_t page_size() {
     return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Writes with nothing but write(2): the handler may run in any state.
+// Writes with nothing but write(2) and poll(2), both async-signal-safe: the
+// handler may run in any state. A non-blocking standard error that is full
+// is waited for, so the message is not cut short.
 void write_unbuffered(std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = ::write(2, text.data(), text.size());
         if (written < 0 && errno == EINTR)
             continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd polled{2, POLLOUT, 0};
+            if (::poll(&polled, 1, -1) >= 0 || errno == EINTR)
+                continue;
+        }
         // The process aborts next; a standard error that refuses text cannot be helped.
         if (written <= 0)
             return;
@@ -80,11 +88,17 @@ void restore_default_action(int signal) {
     (void)::sigaction(signal, &action, nullptr);
 }
 
+// A signal that a process sent (kill, sigqueue, tgkill) rather than a fault
+// the kernel raised; its si_addr holds no fault address.
+bool sent_by_a_process(const siginfo_t& info) {
+    return info.si_code <= 0;
+}
+
 void on_fault(int signal, siginfo_t* info, void* /*context*/) {
     const int saved_errno = errno;
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     const OverflowRecord& record = overflow_record;
-    if (address >= record.guard_start && address < record.guard_end) {
+    if (!sent_by_a_process(*info) && address >= record.guard_start && address < record.guard_end) {
         // The name as set_current_thread_name recorded it, which may happen
         // after the guard was set up.
         const std::optional<std::string>& name = current_thread_name();
@@ -100,6 +114,11 @@ void on_fault(int signal, siginfo_t* info, void* /*context*/) {
     // Not an overflow: returning with the default action in place lets the
     // fault happen again and end the process by its signal.
     restore_default_action(signal);
+    // A sent signal does not happen again by itself: sent once more to this
+    // thread, it stays blocked while the handler runs and takes its default
+    // action as soon as the handler returns. raise is async-signal-safe.
+    if (sent_by_a_process(*info))
+        (void)::raise(signal);
     errno = saved_errno;
 }
 

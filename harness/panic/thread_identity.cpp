@@ -44,8 +44,12 @@ long process_id() {
 
 }  // namespace
 
-void set_current_thread_name(std::string_view name) {
+void record_current_thread_name(std::string_view name) {
     recorded_name = std::string(name);
+}
+
+void set_current_thread_name(std::string_view name) {
+    record_current_thread_name(name);
     // The OS keeps at most 15 bytes plus a terminator; failure only affects
     // process tools, and the recorded name above is what reports use.
     const std::string os_name(name.substr(0, 15));

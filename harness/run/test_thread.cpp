@@ -3,50 +3,24 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "core/decimal.hpp"
 #include "core/io_error.hpp"
-#include "core/settings.hpp"
 #include "panic/capture.hpp"
 #include "panic/panic.hpp"
 #include "qor/panic.hpp"
 #include "run/current_test.hpp"
 #include "run/outcome_rules.hpp"
+#include "run/test_stack_size.hpp"
 
 namespace qor {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t default_stack_size = 2 * 1024 * 1024;
-
-// Process-wide and read once: every test thread of the process gets the same
-// size, and the environment is not consulted again for each test.
-std::size_t test_stack_size() {
-    static const std::size_t size = [] {
-        const std::optional<std::string> text = read_setting(settings::test_stack_size).text;
-        return stack_size_from_setting(text ? std::optional<std::string_view>(*text)
-                                            : std::nullopt);
-    }();
-    return size;
-}
-
 }  // namespace
-
-std::size_t stack_size_from_setting(std::optional<std::string_view> value) {
-    if (!value)
-        return default_stack_size;
-    const auto parsed = parse_decimal(*value);
-    const auto* bytes = std::get_if<std::uint64_t>(&parsed);
-    if (bytes == nullptr || *bytes > std::numeric_limits<std::size_t>::max()) {
-        return default_stack_size;
-    }
-    return static_cast<std::size_t>(*bytes);
-}
 
 TestThreadHandle start_test(const RunConfig& config, bool force_ignore, std::size_t test_id,
                             const TestCase& test, const CompletionSender& sender) {

@@ -9,12 +9,14 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -38,11 +40,14 @@ std::vector<std::string> child_environment(const ProcessOptions& options) {
 
 // Reads both pipes to their end; `stop` is called after each read of standard output.
 void drain(std::array<int, 2> fds, std::string& out, std::string& err,
-           const std::function<void(const std::string&)>& stop) {
+           const std::function<void(const std::string&)>& stop, bool slowly) {
     std::array<pollfd, 2> polled = {pollfd{fds[0], POLLIN, 0}, pollfd{fds[1], POLLIN, 0}};
     int open_count = 2;
     std::array<char, 65536> buffer{};
+    const std::size_t read_size = slowly ? 4096 : buffer.size();
     while (open_count > 0) {
+        if (slowly)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (::poll(polled.data(), polled.size(), -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -51,7 +56,7 @@ void drain(std::array<int, 2> fds, std::string& out, std::string& err,
         for (std::size_t i = 0; i < polled.size(); ++i) {
             if (polled[i].fd < 0 || polled[i].revents == 0)
                 continue;
-            const ssize_t got = ::read(polled[i].fd, buffer.data(), buffer.size());
+            const ssize_t got = ::read(polled[i].fd, buffer.data(), read_size);
             if (got > 0) {
                 (i == 0 ? out : err).append(buffer.data(), static_cast<std::size_t>(got));
                 if (i == 0)
@@ -73,6 +78,12 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
     std::array<int, 2> err_pipe{};
     if (::pipe2(out_pipe.data(), O_CLOEXEC) != 0 || ::pipe2(err_pipe.data(), O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
+    }
+    if (options.slow_nonblocking_reader) {
+        for (const int fd : {out_pipe[1], err_pipe[1]}) {
+            if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0)
+                throw std::runtime_error("fcntl failed");
+        }
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -117,15 +128,18 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
     }
     ProcessResult result;
     bool stopped = false;
-    drain({out_pipe[0], err_pipe[0]}, result.out, result.err, [&](const std::string& out) {
-        if (stopped || !options.stop_when || !options.stop_when(out))
-            return;
-        // ESRCH: the group has ended by itself meanwhile.
-        if (::kill(-child, SIGKILL) != 0 && errno != ESRCH) {
-            throw std::runtime_error("cannot end the process group");
-        }
-        stopped = true;
-    });
+    drain(
+        {out_pipe[0], err_pipe[0]}, result.out, result.err,
+        [&](const std::string& out) {
+            if (stopped || !options.stop_when || !options.stop_when(out))
+                return;
+            // ESRCH: the group has ended by itself meanwhile.
+            if (::kill(-child, SIGKILL) != 0 && errno != ESRCH) {
+                throw std::runtime_error("cannot end the process group");
+            }
+            stopped = true;
+        },
+        options.slow_nonblocking_reader);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)

@@ -27,6 +27,10 @@ struct ProcessOptions {
     //! standard output read so far satisfies this, the whole group is killed
     //! (SIGKILL): for programs that would otherwise never end.
     std::function<bool(const std::string&)> stop_when;
+    //! When set, the child's standard output and error are non-blocking pipes
+    //! (as some log collectors hand them out) that the test reads slowly, a
+    //! few KiB at a time after a pause: the child meets full pipes.
+    bool slow_nonblocking_reader = false;
 };
 
 //! Runs `path` with `arguments` (argv[0] is `path`), standard input from /dev/null,

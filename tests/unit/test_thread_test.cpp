@@ -7,6 +7,7 @@
 #include "panic/thread_identity.hpp"
 #include "qor/panic.hpp"
 #include "qor/thread.hpp"
+#include "run/test_stack_size.hpp"
 #include "run/test_thread.hpp"
 #include "run_event_log.hpp"
 
@@ -112,6 +113,26 @@ TEST(TestThread, RunsOnTheCallingThreadWhenNoThreadCanBeCreated) {
                            : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(TestThread, GetsAtLeastTheStackThePanicPathNeeds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* size : {"0", "16384"}) {
+        EXPECT_EXIT(
+            {
+                ::setenv("QOR_TEST_STACK_SIZE", size, 1);
+                EventLog log;
+                qor::RunConfig config;
+                config.thread_count = 1;
+                const bool ran =
+                    qor::run_selected_tests(
+                        config, std::vector{table_entry("t", observes_its_thread)}, log.handler())
+                        .ok();
+                std::_Exit(ran && observed.stack_size >= qor::minimum_test_stack_size ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << size;
+    }
 }
 
 TEST(HarnessThread, TinyStackSizesAreRaisedToTheMinimum) {

@@ -12,7 +12,10 @@ namespace qor {
 class LogFile {
   public:
     //! Creates the file at `path`, or empties it when it exists; new files get
-    //! read and write permission for everyone, as reduced by the umask.
+    //! read and write permission for everyone, as reduced by the umask. The
+    //! file is closed on exec. A final symlink that someone else may have
+    //! planted in a sticky, world-writable directory (see planted_symlink.hpp)
+    //! is refused with the Os error EACCES.
     static IoResult<LogFile> create(const std::string& path);
 
     LogFile(LogFile&& other) noexcept;

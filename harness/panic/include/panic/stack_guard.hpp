@@ -7,7 +7,8 @@
 //   "\nthread '{name}' ({tid}) has overflowed its stack\nfatal runtime error: stack overflow,
 //   aborting\n"
 // on standard error and SIGABRT, instead of a silent SIGSEGV. Other
-// segmentation and bus faults keep their default action.
+// segmentation and bus faults, and SIGSEGV or SIGBUS sent by a process
+// (kill, sigqueue, tgkill), keep their default action: they end the process.
 #pragma once
 
 #include <cstddef>

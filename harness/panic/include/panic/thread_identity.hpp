@@ -7,6 +7,10 @@
 
 namespace qor {
 
+//! Records the calling thread's full name for reports, leaving the name the
+//! OS shows (process tools, /proc/PID/comm) as it is.
+void record_current_thread_name(std::string_view name);
+
 //! Records the calling thread's full name and gives the OS its first 15 bytes.
 void set_current_thread_name(std::string_view name);
 

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <string_view>
 
 #include "core/run_config.hpp"
 #include "core/run_event.hpp"
@@ -32,9 +31,5 @@ void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
 //! Waits for the test's thread; a thread that panicked after its test
 //! reported `Ok` turns the outcome into a failure.
 void join_test(TestThreadHandle& handle, TestCompletion& completion);
-
-//! The stack size a QOR_TEST_STACK_SIZE value asks for: a decimal byte count
-//! (optional "+", digits only); 2 MiB when absent or anything else.
-std::size_t stack_size_from_setting(std::optional<std::string_view> value);
 
 }  // namespace qor

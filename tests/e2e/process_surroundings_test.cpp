@@ -1,0 +1,358 @@
+// The real executables in surroundings that misbehave: a slow reader behind
+// non-blocking pipes, fault signals that some process sends, process tools
+// that look for the suite by name, the smallest test stacks and sizes no
+// thread can get, and log-file paths through planted symlinks.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hardware_names.hpp"
+#include "run_process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qor_test::ProcessOptions;
+using qor_test::ProcessResult;
+using qor_test::run_process;
+
+// The end of a long text, enough to show why a run failed.
+std::string tail_of(const std::string& text) {
+    return text.substr(text.size() > 300 ? text.size() - 300 : 0);
+}
+
+// Thread ids, source positions and durations change from run to run.
+std::string normalized(const std::string& text) {
+    std::string result = std::regex_replace(text, std::regex(R"(' \([0-9]+\) )"), "' (<tid>) ");
+    result = std::regex_replace(result, std::regex(R"(:[0-9]+:[0-9]+:\n)"), ":<line>:<col>:\n");
+    return std::regex_replace(result, std::regex(R"(finished in [0-9.]+s)"), "finished in <t>s");
+}
+
+ProcessOptions quiet_environment() {
+    return {.environment = {{"QOR_BACKTRACE", std::nullopt},
+                            {"QOR_TEST_NOCAPTURE", std::nullopt},
+                            {"QOR_TEST_STACK_SIZE", std::nullopt}}};
+}
+
+ProcessResult run_fixture_test(const std::string& name, std::vector<std::string> extra = {},
+                               ProcessOptions options = quiet_environment()) {
+    std::vector<std::string> arguments = {"--ignored", "--test-threads", "1", "--exact", name};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return run_process(QOR_FIXTURE_SUITE, arguments, options);
+}
+
+// --- a non-blocking standard output with a slow reader ----------------------------
+
+// The lines the fixture test prints to each stream, as they must arrive.
+std::string numbered_lines(const std::string& stream, int dash_count) {
+    std::string lines;
+    for (int line = 0; line < 2000; ++line) {
+        const std::string number = std::to_string(line);
+        lines += stream + " line " + std::string(5 - number.size(), ' ') + number + " " +
+                 std::string(static_cast<std::size_t>(dash_count - 1), '-') + "|\n";
+    }
+    return lines;
+}
+
+struct OutputModeCase {
+    const char* label;
+    std::vector<std::string> arguments;
+};
+
+// Each run writes about 120,000 bytes to a stream, almost twice what a pipe
+// holds. It must end exactly as the same run behind ordinary pipes does.
+TEST(NonBlockingOutput, SlowReaderGetsEveryByteAndTheStatus) {
+    const std::string printed_out = numbered_lines("standard output", 41);
+    const std::string printed_err = numbered_lines("standard error", 42);
+    const OutputModeCase cases[] = {
+        {"captured: the failure report carries it all", {}},
+        {"not captured: prints go straight to both streams", {"--nocapture"}},
+    };
+    for (const OutputModeCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ProcessResult reference =
+            run_fixture_test("surroundings_prints_more_than_a_pipe_holds", c.arguments);
+        ProcessOptions slow = quiet_environment();
+        slow.slow_nonblocking_reader = true;
+        const ProcessResult result =
+            run_fixture_test("surroundings_prints_more_than_a_pipe_holds", c.arguments, slow);
+        EXPECT_EQ(reference.exit_code, 101);
+        EXPECT_EQ(result.exit_code, 101) << tail_of(result.err);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(normalized(result.out), normalized(reference.out));
+        EXPECT_EQ(normalized(result.err), normalized(reference.err));
+        const std::string both = result.out + result.err;
+        EXPECT_NE(both.find(printed_out), std::string::npos);
+        EXPECT_NE(both.find(printed_err), std::string::npos);
+        EXPECT_NE(result.out.find("\ntest result: FAILED. 0 passed; 1 failed;"), std::string::npos);
+    }
+}
+
+// The overflow message, written from the fault handler, waits for a full
+// standard error too.
+TEST(NonBlockingOutput, OverflowMessageWaitsForAFullStandardError) {
+    ProcessOptions slow = quiet_environment();
+    slow.slow_nonblocking_reader = true;
+    // The least stack overflows at once, before the reader makes room.
+    slow.environment["QOR_TEST_STACK_SIZE"] = "0";
+    const ProcessResult result =
+        run_fixture_test("surroundings_overflows_behind_a_full_standard_error", {}, slow);
+    EXPECT_EQ(result.signal, SIGABRT);
+    EXPECT_TRUE(normalized(result.err)
+                    .ends_with(std::string(63, '.') +
+                               "\n\nthread 'surroundings_overflows_behind_a_full_standard_error' "
+                               "(<tid>) has overflowed its stack\n"
+                               "fatal runtime error: stack overflow, aborting\n"))
+        << tail_of(result.err);
+}
+
+// --- fault signals sent by a process -----------------------------------------------------
+
+struct SentSignalCase {
+    const char* test;
+    int signal;
+};
+
+// Core files of the deliberately ended suites would only fill the disk.
+class SentFaultSignal : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(::getrlimit(RLIMIT_CORE, &saved_), 0);
+        const rlimit none{0, saved_.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_CORE, &none), 0);
+    }
+    void TearDown() override { EXPECT_EQ(::setrlimit(RLIMIT_CORE, &saved_), 0); }
+
+  private:
+    rlimit saved_{};
+};
+
+// kill from another process, sigqueue and tgkill: none of them is a fault of
+// the suite's own, and each ends the run by its signal, never with success.
+TEST_F(SentFaultSignal, EndsTheRunByThatSignal) {
+    const SentSignalCase cases[] = {
+        {"surroundings_is_sent_sigsegv_by_another_process", SIGSEGV},
+        {"surroundings_is_sent_sigbus_by_another_process", SIGBUS},
+        {"surroundings_queues_sigsegv_to_itself", SIGSEGV},
+        {"surroundings_sends_sigsegv_to_its_own_thread", SIGSEGV},
+    };
+    for (const SentSignalCase& c : cases) {
+        SCOPED_TRACE(c.test);
+        const ProcessResult result = run_fixture_test(c.test);
+        EXPECT_EQ(result.signal, c.signal);
+        EXPECT_EQ(result.exit_code, -1);
+        EXPECT_EQ(result.out, "\nrunning 1 test\ntest " + std::string(c.test) + " ... ");
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+// --- the name process tools see ------------------------------------------------------
+
+// /proc/PID/comm of the running suite is its executable's name, cut to the
+// 15 bytes the kernel keeps, so that pgrep, pkill and top find it.
+TEST(ProcessName, IsTheExecutablesName) {
+    qor_test::TempDir temp;
+    const std::pair<std::string, std::string> cases[] = {
+        {"fixture_suite", "fixture_suite"},
+        {"a_suite_with_a_long_name", "a_suite_with_a_"},
+    };
+    for (const auto& [file_name, shown] : cases) {
+        SCOPED_TRACE(file_name);
+        const std::string copy = temp.file(file_name);
+        fs::copy_file(QOR_FIXTURE_SUITE, copy);
+        const ProcessResult result =
+            run_process(copy,
+                        {"--ignored", "--test-threads", "1", "--nocapture", "--exact",
+                         "surroundings_prints_the_process_name"},
+                        quiet_environment());
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_NE(result.out.find("\ntest surroundings_prints_the_process_name ... process name: " +
+                                  shown + "\nok\n"),
+                  std::string::npos)
+            << result.out;
+    }
+}
+
+// --- test thread stacks --------------------------------------------------------------------
+
+// However small a stack the setting asks for, a test thread has room for the
+// harness's own panic report and backtrace.
+TEST(TestStackSize, SmallStacksStillCarryThePanicReport) {
+    for (const char* size : {"0", "16384"}) {
+        for (const char* backtrace : {"1", "full"}) {
+            SCOPED_TRACE(std::string("QOR_TEST_STACK_SIZE=") + size +
+                         " QOR_BACKTRACE=" + backtrace);
+            ProcessOptions options = quiet_environment();
+            options.environment["QOR_TEST_STACK_SIZE"] = size;
+            options.environment["QOR_BACKTRACE"] = backtrace;
+            const ProcessResult result = run_fixture_test("surroundings_panics", {}, options);
+            EXPECT_EQ(result.exit_code, 101) << result.err;
+            EXPECT_EQ(result.signal, 0);
+            EXPECT_EQ(result.err, "");
+            EXPECT_NE(normalized(result.out)
+                          .find("\nthread 'surroundings_panics' (<tid>) panicked at "
+                                "tests/fixture_suite/process_surroundings.cpp:<line>:<col>:\n"
+                                "surroundings fixture: panicked\nstack backtrace:\n"),
+                      std::string::npos)
+                << result.out;
+            EXPECT_NE(result.out.find("\ntest result: FAILED. 0 passed; 1 failed;"),
+                      std::string::npos);
+        }
+    }
+}
+
+struct UnusableStackCase {
+    const char* size;
+    const char* error;
+};
+
+// A size no thread can be given ends the run before it starts, the same way
+// whichever error the system gives for it.
+TEST(TestStackSize, SizeNoThreadCanGetEndsTheRunBeforeItStarts) {
+    const UnusableStackCase cases[] = {
+        {"1152921504606846976",
+         "Os { code: 11, kind: WouldBlock, message: \"Resource temporarily unavailable\" }"},
+        {"18446744073709551615",
+         "Os { code: 22, kind: InvalidInput, message: \"Invalid argument\" }"},
+    };
+    for (const UnusableStackCase& c : cases) {
+        SCOPED_TRACE(c.size);
+        ProcessOptions options = quiet_environment();
+        options.environment["QOR_TEST_STACK_SIZE"] = c.size;
+        for (const std::string& executable :
+             {std::string(QOR_FIXTURE_SUITE), std::string(QOR_HARDWARE_E2E)}) {
+            const ProcessResult result = run_process(executable, {}, options);
+            EXPECT_EQ(result.exit_code, 101);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, std::string("error: QOR_TEST_STACK_SIZE=") + c.size +
+                                      ": no test thread can be started with a stack of that "
+                                      "size: " +
+                                      c.error + "\n");
+        }
+    }
+}
+
+// --- log-file paths through symlinks ----------------------------------------------------
+
+constexpr uid_t nobody = 65534;
+
+// What a plain run of the hardware suite writes to its log file.
+std::string hardware_log() {
+    std::string log;
+    for (const std::string& name : qor_test::hardware_test_names)
+        log += std::string("ignored: ") + qor_test::hardware_ignore_reason + " " + name + "\n";
+    return log;
+}
+
+// A directory with the given mode and owner, such as /tmp (sticky, writable by everyone).
+std::string make_directory(const qor_test::TempDir& temp, const std::string& name, mode_t mode,
+                           uid_t owner) {
+    const std::string path = temp.file(name);
+    if (::mkdir(path.c_str(), 0700) != 0 || ::chmod(path.c_str(), mode) != 0 ||
+        ::chown(path.c_str(), owner, static_cast<gid_t>(-1)) != 0)
+        throw std::runtime_error("cannot prepare " + path);
+    return path;
+}
+
+// A symlink to `target`, owned by `owner`.
+std::string make_symlink(const std::string& directory, const std::string& target, uid_t owner) {
+    const std::string path = directory + "/link.log";
+    if (::symlink(target.c_str(), path.c_str()) != 0 ||
+        ::lchown(path.c_str(), owner, static_cast<gid_t>(-1)) != 0)
+        throw std::runtime_error("cannot prepare " + path);
+    return path;
+}
+
+class LogFileSymlink : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "planting a symlink for another user needs root";
+        std::ofstream(target_) << "only root may read this\n";
+        ASSERT_EQ(::chmod(target_.c_str(), 0600), 0);
+    }
+
+    qor_test::TempDir temp_;
+    std::string target_ = temp_.file("target");
+};
+
+constexpr const char* permission_denied =
+    "Os { code: 13, kind: PermissionDenied, message: \"Permission denied\" }";
+
+// Planted by someone who owns neither the link nor the directory: whatever
+// the kernel's protected_symlinks setting, neither a run nor a listing
+// follows it, and its target stays as it was.
+TEST_F(LogFileSymlink, PlantedInAStickyWorldWritableDirectoryIsRefused) {
+    const std::string sticky = make_directory(temp_, "tmp", 01777, 0);
+    const std::string link = make_symlink(sticky, target_, nobody);
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--logfile", link}, "error: io error when running tests: "},
+        {{"--list", "--logfile", link}, "error: io error when listing tests: "},
+    };
+    for (const auto& [arguments, error] : cases) {
+        SCOPED_TRACE(arguments.front());
+        const ProcessResult result = run_process(QOR_HARDWARE_E2E, arguments);
+        EXPECT_EQ(result.exit_code, 101);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+                  "warning: `--logfile` is deprecated" + error + permission_denied + "\n");
+        EXPECT_EQ(qor_test::read_file(target_), "only root may read this\n");
+    }
+}
+
+struct FollowedSymlinkCase {
+    const char* label;
+    mode_t directory_mode;
+    uid_t directory_owner;
+    uid_t link_owner;
+};
+
+// Symlinks that the directory's owner or the user made, and any symlink in a
+// directory that is not both sticky and writable by everyone, are followed.
+TEST_F(LogFileSymlink, OthersAreFollowed) {
+    const FollowedSymlinkCase cases[] = {
+        {"the user's own link in a sticky directory", 01777, nobody, 0},
+        {"the directory owner's link", 01777, nobody, nobody},
+        {"a directory that is not sticky", 0777, 0, nobody},
+        {"a directory that only its owner writes", 01755, 0, nobody},
+    };
+    int index = 0;
+    for (const FollowedSymlinkCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string directory = make_directory(temp_, "dir" + std::to_string(index++),
+                                                     c.directory_mode, c.directory_owner);
+        const std::string link = make_symlink(directory, target_, c.link_owner);
+        const ProcessResult result = run_process(QOR_HARDWARE_E2E, {"--logfile", link});
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.err, "warning: `--logfile` is deprecated");
+        EXPECT_EQ(qor_test::read_file(target_), hardware_log());
+    }
+}
+
+// The log lines land on standard output, each just before the report line of its test.
+TEST(LogFile, StandardOutputThroughDevStdoutGetsTheLogLines) {
+    const ProcessResult result = run_process(QOR_HARDWARE_E2E, {"--logfile", "/dev/stdout"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.err, "warning: `--logfile` is deprecated");
+    std::string expected = "\nrunning 6 tests\n";
+    for (const std::string& name : qor_test::hardware_test_names) {
+        const std::string reason = qor_test::hardware_ignore_reason;
+        expected += "ignored: " + reason + " " + name + "\n";
+        expected += "test " + name + " ... ignored, " + reason + "\n";
+    }
+    expected +=
+        "\ntest result: ok. 0 passed; 0 failed; 6 ignored; 0 measured; 0 filtered out; "
+        "finished in <t>s\n\n";
+    EXPECT_EQ(normalized(result.out), expected);
+}
+
+}  // namespace
