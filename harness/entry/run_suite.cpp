@@ -8,6 +8,7 @@
 #include "cli/listing.hpp"
 #include "core/fd_output.hpp"
 #include "entry/process_exit.hpp"
+#include "entry/report_output_owner.hpp"
 #include "entry/run_tests.hpp"
 #include "panic/panic.hpp"
 #include "panic/panic_report.hpp"
@@ -50,6 +51,7 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
         }
         return;
     }
+    record_report_format(config.report_format);
     IoResult<bool> result = [&] {
         // While output is captured, a panic that ends the process must not
         // take the test's captured output with it.
