@@ -8,6 +8,18 @@
 //   QOR_SIM_LOG         append one line per launch to this file:
 //                       "<runner> argc=<n> sigpipe=<default|ignored>" and every
 //                       QOR_HOST_TEST_* / QOR_RANDOM_SEED variable as NAME=VALUE, sorted by name
+//   QOR_SIM_TRACE       append "start <runner> pid=<pid> ns=<t>" first and
+//                       "end <runner> pid=<pid> ns=<t>" last to this file, t on
+//                       the system's monotonic clock; SIGINT, SIGTERM and SIGHUP
+//                       append "signal <runner> pid=<pid> ns=<t> signal=<n>" and
+//                       then end the runner by that signal
+//   QOR_SIM_SIGNAL_STATE  append "<runner> blocked=<list> ignored=<list> handled=<list>"
+//                       to this file as the runner starts: the signal numbers
+//                       blocked, ignored and caught, comma-separated, or "none"
+//   QOR_SIM_IGNORE_SIGTERM  "1": ignore SIGTERM (after the trace's handlers)
+//   QOR_SIM_STOP        "1": stop itself with SIGSTOP after the start line
+#include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,6 +129,113 @@ std::string describe_work() {
     return "ran the host exchange graph of " + size;
 }
 
+// Appends `line` to the file at `path` in one write, so that lines of runners
+// running at once never interleave; a failure ends the runner with code 2.
+void append_line(const char* path, std::string_view line) {
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd == -1 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
+        ::close(fd) != 0) {
+        std::fprintf(stderr, "%s: cannot append to %s: %s\n", QOR_SIM_RUNNER, path,
+                     std::strerror(errno));
+        std::_Exit(2);
+    }
+}
+
+// Only async-signal-safe calls: the trace line is formatted by hand.
+char* put_number(char* at, unsigned long long value) {
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0)
+        *at++ = digits[--count];
+    return at;
+}
+
+char* put_text(char* at, std::string_view text) {
+    for (const char c : text)
+        *at++ = c;
+    return at;
+}
+
+unsigned long long monotonic_ns() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<unsigned long long>(now.tv_sec) * 1'000'000'000ULL +
+           static_cast<unsigned long long>(now.tv_nsec);
+}
+
+// "<event> <runner> pid=<pid> ns=<t>", then " signal=<n>" when `signal` is not 0.
+void trace(std::string_view event, int signal = 0) {
+    const char* path = std::getenv("QOR_SIM_TRACE");
+    if (path == nullptr)
+        return;
+    char line[256];
+    char* at = put_text(line, event);
+    at = put_text(at, " ");
+    at = put_text(at, runner_name);
+    at = put_text(at, " pid=");
+    at = put_number(at, static_cast<unsigned long long>(::getpid()));
+    at = put_text(at, " ns=");
+    at = put_number(at, monotonic_ns());
+    if (signal != 0) {
+        at = put_text(at, " signal=");
+        at = put_number(at, static_cast<unsigned long long>(signal));
+    }
+    at = put_text(at, "\n");
+    append_line(path, std::string_view(line, static_cast<std::size_t>(at - line)));
+}
+
+void trace_signal_and_end(int signal) {
+    trace("signal", signal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void trace_termination_signals() {
+    if (std::getenv("QOR_SIM_TRACE") == nullptr)
+        return;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, trace_signal_and_end);
+}
+
+template <typename InList>
+std::string signal_list(InList in_list) {
+    std::string list;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (in_list(signal))
+            list += (list.empty() ? "" : ",") + std::to_string(signal);
+    }
+    return list.empty() ? "none" : list;
+}
+
+enum class Action { default_action, ignored, handled };
+
+Action action_of(int signal) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_DFL)
+        return Action::default_action;
+    return current.sa_handler == SIG_IGN ? Action::ignored : Action::handled;
+}
+
+void record_signal_state() {
+    const char* path = std::getenv("QOR_SIM_SIGNAL_STATE");
+    if (path == nullptr)
+        return;
+    sigset_t blocked;
+    sigprocmask(SIG_SETMASK, nullptr, &blocked);
+    const auto with_action = [](Action action) {
+        return signal_list([&](int signal) { return action_of(signal) == action; });
+    };
+    append_line(path, std::string(runner_name) + " blocked=" + signal_list([&](int signal) {
+                          return sigismember(&blocked, signal) == 1;
+                      }) +
+                          " ignored=" + with_action(Action::ignored) +
+                          " handled=" + with_action(Action::handled) + "\n");
+}
+
 bool seed_fails() {
     const auto seeds = variable("QOR_SIM_FAIL_SEEDS");
     const auto seed = variable("QOR_RANDOM_SEED");
@@ -136,6 +255,13 @@ bool seed_fails() {
 }  // namespace
 
 int main(int argc, char** /*argv*/) {
+    record_signal_state();
+    trace("start");
+    trace_termination_signals();
+    if (number_setting("QOR_SIM_IGNORE_SIGTERM") == 1ULL)
+        std::signal(SIGTERM, SIG_IGN);
+    if (number_setting("QOR_SIM_STOP") == 1ULL)
+        std::raise(SIGSTOP);
     if (const auto delay = number_setting("QOR_SIM_DELAY_MS")) {
         std::this_thread::sleep_for(std::chrono::milliseconds(*delay));
     }
@@ -143,6 +269,7 @@ int main(int argc, char** /*argv*/) {
     append_log_line(argc);
     std::printf("%s: %s\n", QOR_SIM_RUNNER, work.c_str());
     std::fflush(stdout);
+    trace("end");
 
     if (const auto signal = number_setting("QOR_SIM_SIGNAL")) {
         std::signal(static_cast<int>(*signal), SIG_DFL);

@@ -9,6 +9,7 @@
 #include "core/fd_output.hpp"
 #include "entry/exit_during_run.hpp"
 #include "entry/process_exit.hpp"
+#include "entry/report_output_owner.hpp"
 #include "entry/run_tests.hpp"
 #include "entry/shard_settings.hpp"
 #include "panic/panic.hpp"
@@ -69,6 +70,7 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
     // Until the run has passed: a test's exit() must not end a run that has
     // not reported (or has failed) with the status the test chose.
     const ExitDuringRunGuard exit_guard;
+    record_report_format(config.report_format);
     IoResult<bool> result = [&] {
         // While output is captured, a panic that ends the process must not
         // take the test's captured output with it.

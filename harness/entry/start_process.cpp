@@ -42,6 +42,10 @@ void start_process() {
     // Writing to a closed pipe must fail with EPIPE instead of killing the process.
     if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)
         fail_start("fatal runtime error: cannot ignore SIGPIPE: ");
+    // A SIGCHLD ignored by whoever started the process would make the kernel
+    // reap child processes itself, and every wait for one fail with ECHILD.
+    if (std::signal(SIGCHLD, SIG_DFL) == SIG_ERR)
+        fail_start("fatal runtime error: cannot reset SIGCHLD: ");
     // Reports name the main thread "main"; the OS keeps the executable's name
     // for it, which is the process's name in ps, top, pgrep and pkill.
     record_current_thread_name("main");

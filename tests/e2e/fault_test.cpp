@@ -118,7 +118,9 @@ class HungRunner : public testing::Test {
     void TearDown() override { fs::remove_all(QOR_FAULT_RUNNER_DIR); }
 };
 
-TEST_F(HungRunner, OtherTestsAreReportedWhileItRuns) {
+// The hung runner holds the card, so the others wait for it: the time limit
+// ends it, its test fails, and the others then run.
+TEST_F(HungRunner, TheTimeLimitEndsItAndTheOthersRun) {
     const std::vector<std::string> finishing = {
         "generated_host_exchange_graph_runs_end_to_end",
         "generated_multi_epoch_host_exchange_runs_end_to_end",
@@ -126,30 +128,28 @@ TEST_F(HungRunner, OtherTestsAreReportedWhileItRuns) {
         "generated_remote_tile_h2d_and_d2h_run_end_to_end",
         "randomized_exchange_graphs_run_end_to_end",
     };
-    // Ends the run once each of them has a result line, whatever the result.
-    const auto all_reported = [&](const std::string& out) {
-        for (const std::string& name : finishing) {
-            if (!std::regex_search(out, std::regex("test " + name + R"( \.\.\. (ok|FAILED)\n)")))
-                return false;
-        }
-        return true;
-    };
+    const std::string hung = "generated_compute_exchange_graph_runs_end_to_end";
     ProcessOptions options;
-    options.stop_when = all_reported;
+    options.environment["QOR_RUNNER_TIMEOUT"] = "1";
     const ProcessResult result =
         run_process(QOR_HARDWARE_E2E_FAULT, {"--ignored", "--test-threads", "6"}, options);
 
-    EXPECT_EQ(result.signal, SIGKILL) << "the run ended by itself:\n" << result.out;
+    EXPECT_EQ(result.exit_code, 101) << result.out;
     EXPECT_TRUE(result.out.starts_with("\nrunning 6 tests\n")) << result.out;
     for (const std::string& name : finishing) {
         EXPECT_NE(result.out.find("test " + name + " ... ok\n"), std::string::npos)
             << name << " in:\n"
             << result.out;
     }
-    EXPECT_EQ(result.out.find("generated_compute_exchange_graph_runs_end_to_end ... "),
+    EXPECT_NE(result.out.find("test " + hung + " ... FAILED\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("---- " + hung + " stdout ----\ntimed out after 1 s\n"),
               std::string::npos)
         << result.out;
-    EXPECT_EQ(result.out.find("test result:"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("launch single-threaded Q760 test runner: signal: 15 (SIGTERM)\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("test result: FAILED. 5 passed; 1 failed;"), std::string::npos)
+        << result.out;
 }
 
 // --- fixture tests that fail the hard way ------------------------------------

@@ -157,8 +157,10 @@ TEST(ReportFormats, FailingRunnerReportsItsPanicAndFails) {
     json_arguments.insert(json_arguments.end(), one_test.begin(), one_test.end());
     const ProcessResult json = run_process(QOR_HARDWARE_E2E, json_arguments, failing);
     EXPECT_EQ(json.exit_code, 101);
-    const std::string events =
-        std::regex_replace(json.out, std::regex("qor-[a-z]+-e2e: [^\n]*\n"), "");
+    // The runner's own line goes to standard error: standard output is the events alone.
+    const std::string& events = json.out;
+    EXPECT_NE(json.err.find("qor-host-e2e: "), std::string::npos) << json.err;
+    EXPECT_EQ(events.find("qor-host-e2e: "), std::string::npos) << events;
     if (::access(jq, X_OK) == 0) {
         EXPECT_EQ(jq_output(events, R"(select(.type == "test") | .event, "|")"), "started|failed|");
         EXPECT_EQ(jq_output(events, R"(select(.event == "failed" and .type == "test") |
@@ -172,9 +174,10 @@ TEST(ReportFormats, FailingRunnerReportsItsPanicAndFails) {
     junit_arguments.insert(junit_arguments.end(), one_test.begin(), one_test.end());
     const ProcessResult junit = run_process(QOR_HARDWARE_E2E, junit_arguments, failing);
     EXPECT_EQ(junit.exit_code, 101);
-    // The runner's own line lands between the declaration and the document.
-    const std::string document =
-        std::regex_replace(junit.out, std::regex("qor-[a-z]+-e2e: [^\n]*\n"), "");
+    // The runner's own line goes to standard error: standard output is the document alone.
+    const std::string& document = junit.out;
+    EXPECT_NE(junit.err.find("qor-host-e2e: "), std::string::npos) << junit.err;
+    EXPECT_EQ(document.find("qor-host-e2e: "), std::string::npos) << document;
     EXPECT_NE(document.find(R"(failures="1" tests="1" skipped="0" >)"), std::string::npos);
     EXPECT_NE(document.find(std::string(R"(<testcase classname="integration" name=")") + host_test +
                             R"(" time="0"><failure type="assert"/><system-out><![CDATA[)"),

@@ -52,6 +52,28 @@ class TempDir {
     std::string path_;
 };
 
+//! A process left running while the test goes on, for tests that signal it:
+//! standard input from /dev/null, standard output and error into files.
+//! Only `options.environment` applies.
+class BackgroundProcess {
+  public:
+    //! Throws std::runtime_error when it cannot be started.
+    BackgroundProcess(const std::string& path, const std::vector<std::string>& arguments,
+                      const ProcessOptions& options = {});
+    //! Kills and reaps the process when the test has not waited for it.
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    int pid() const { return pid_; }
+    //! Waits until it ends; what it wrote and how it ended.
+    ProcessResult wait();
+
+  private:
+    TempDir output_;
+    int pid_ = -1;
+};
+
 //! The whole content of a file; empty when it does not exist.
 std::string read_file(const std::string& path);
 

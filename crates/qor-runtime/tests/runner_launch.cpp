@@ -1,18 +1,22 @@
 #include "runner_launch.hpp"
 
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <cstring>
+#include <optional>
 
 #include <fmt/format.h>
 
+#include "card_lock.hpp"
 #include "qor/os_error.hpp"
 #include "qor/panic.hpp"
+#include "qor/print.hpp"
+#include "qor/report_output.hpp"
+#include "runner_process.hpp"
+#include "running_runners.hpp"
+#include "suite_settings.hpp"
 
 extern char** environ;
 
@@ -45,60 +49,33 @@ std::vector<std::string> runner_environment(const std::vector<Setting>& settings
     return entries;
 }
 
-class SpawnAttributes {
-  public:
-    SpawnAttributes() { error_ = ::posix_spawnattr_init(&attributes_); }
-    ~SpawnAttributes() {
-        if (error_ == 0)
-            ::posix_spawnattr_destroy(&attributes_);
+constexpr std::chrono::seconds term_to_kill_grace{5};
+
+[[noreturn]] void fail_launch(std::string_view launch_message, int error) {
+    QOR_PANIC("{}: {}", launch_message, qor::describe_os_error(error));
+}
+
+// Ends a runner that has outrun `limit`: SIGTERM (with SIGCONT, so that a
+// stopped runner acts on it), then SIGKILL after the grace period. Says so in
+// the test's output first; returns the wait status.
+int end_overdue_runner(RunnerProcess& process, std::chrono::seconds limit,
+                       std::string_view launch_message) {
+    qor::println("timed out after {} s", limit.count());
+    for (const int signal : {SIGTERM, SIGCONT}) {
+        if (const int error = process.send(signal))
+            fail_launch(launch_message, error);
     }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-
-    // The suite ignores SIGPIPE; the runner gets the default action back.
-    int reset_sigpipe() {
-        if (error_ != 0)
-            return error_;
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        if (const int error = ::posix_spawnattr_setsigdefault(&attributes_, &defaults))
-            return error;
-        return ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+    bool ended = false;
+    if (const int error = process.wait_for_end(term_to_kill_grace, ended))
+        fail_launch(launch_message, error);
+    if (!ended) {
+        if (const int error = process.send(SIGKILL))
+            fail_launch(launch_message, error);
     }
-    const posix_spawnattr_t* get() const { return &attributes_; }
-
-  private:
-    posix_spawnattr_t attributes_{};
-    int error_ = 0;
-};
-
-// Starts the runner and waits for it; returns the wait status or the error number.
-int spawn_and_wait(const std::string& path, const std::vector<Setting>& settings,
-                   int& wait_status) {
-    std::vector<std::string> environment = runner_environment(settings);
-    std::vector<char*> envp;
-    envp.reserve(environment.size() + 1);
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    std::string argv0 = path;
-    std::array<char*, 2> argv = {argv0.data(), nullptr};
-
-    SpawnAttributes attributes;
-    if (const int error = attributes.reset_sigpipe())
-        return error;
-    pid_t child = 0;
-    if (const int error = ::posix_spawn(&child, path.c_str(), nullptr, attributes.get(),
-                                        argv.data(), envp.data())) {
-        return error;
-    }
-    while (::waitpid(child, &wait_status, 0) == -1) {
-        if (errno != EINTR)
-            return errno;
-    }
-    return 0;
+    int wait_status = 0;
+    if (const int error = process.reap(wait_status))
+        fail_launch(launch_message, error);
+    return wait_status;
 }
 
 std::string replace_status(std::string_view failure_message, std::string_view status) {
@@ -129,10 +106,31 @@ std::string status_text(int wait_status) {
 
 void launch_and_check(std::string_view runner, const std::vector<Setting>& settings,
                       std::string_view launch_message, std::string_view failure_message) {
+    const std::optional<std::chrono::seconds> limit = runner_time_limit();
+    const RunnerCommand command{runner_path(runner), runner_environment(settings),
+                                qor::report_owns_standard_output()};
+    pass_termination_signals_to_runners();
+
+    CardLock card;
+    if (const int error = card.acquire(card_lock_path()))
+        fail_launch(launch_message, error);
+    RunnerProcess process;
+    if (const int error = process.start(command))
+        fail_launch(launch_message, error);
+    const RunningRunner listed(process.pidfd());
+
     int wait_status = 0;
-    if (const int error = spawn_and_wait(runner_path(runner), settings, wait_status)) {
-        QOR_PANIC("{}: {}", launch_message, qor::describe_os_error(error));
+    bool ended = true;
+    if (limit) {
+        if (const int error = process.wait_for_end(*limit, ended))
+            fail_launch(launch_message, error);
     }
+    if (!ended) {
+        wait_status = end_overdue_runner(process, *limit, launch_message);
+        QOR_PANIC("{}: {}", launch_message, status_text(wait_status));
+    }
+    if (const int error = process.reap(wait_status))
+        fail_launch(launch_message, error);
     if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0)
         return;
     QOR_PANIC("{}", replace_status(failure_message, status_text(wait_status)));

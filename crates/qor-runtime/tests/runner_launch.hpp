@@ -20,8 +20,20 @@ std::string status_text(int wait_status);
 //! Starts the runner by its absolute path with no arguments, the suite's
 //! environment plus `settings`, and waits for it. Returns normally when it
 //! exited with code 0; otherwise panics with `launch_message` and the error
-//! description (could not start or wait) or with `failure_message`, whose
-//! "{status}" is replaced by the status text.
+//! description (could not lock the card, start or wait) or with
+//! `failure_message`, whose "{status}" is replaced by the status text.
+//!
+//! The runner runs alone on the card: the launch holds the card's lock file
+//! (QOR_CARD_LOCK) from before the start until the runner is reaped, waiting
+//! for it as long as another launch, of this process or another, holds it.
+//! The runner starts with every signal at its default action and an empty
+//! signal mask, ends with the calling thread at the latest, and gets the
+//! suite's SIGINT, SIGTERM and SIGHUP passed on. While the report owns
+//! standard output (json, junit), the runner's standard output goes to
+//! standard error. Past the QOR_RUNNER_TIMEOUT limit, "timed out after N s"
+//! goes to the test's output, the runner gets SIGTERM and SIGCONT, then
+//! SIGKILL 5 s later, and the test panics with `launch_message` and the status
+//! text of the runner's end; a malformed limit panics before anything starts.
 void launch_and_check(std::string_view runner, const std::vector<Setting>& settings,
                       std::string_view launch_message, std::string_view failure_message);
 

@@ -11,8 +11,10 @@ namespace qor {
 
 //! Prepares the process before `main` hands over: reopens closed standard
 //! descriptors on /dev/null, ignores SIGPIPE so writes to a closed pipe fail
-//! with an error, and names the calling thread "main" in reports (the process
-//! keeps its own name, the executable's, for process tools).
+//! with an error, resets SIGCHLD to its default so child processes can be
+//! waited for whatever the parent left, and names the calling thread "main"
+//! in reports (the process keeps its own name, the executable's, for process
+//! tools).
 void start_process();
 
 //! The process arguments as texts, the program name first.

@@ -1,0 +1,114 @@
+#include "running_runners.hpp"
+
+#include <poll.h>
+#include <time.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+
+#include "qor/os_error.hpp"
+#include "qor/panic.hpp"
+#include "runner_process.hpp"
+
+namespace qor_runtime {
+namespace {
+
+// The pidfds of the running runners, each stored plus one so that a zeroed
+// slot is free. Global because the signal handler, which has no other way in,
+// reads it; lock-free atomics keep that read async-signal-safe. The card lock lets one runner at a
+// time run, so the slots cannot all be taken; were they, the runner would still be ended by the
+// kernel when the suite ends (PR_SET_PDEATHSIG), just not by this signal.
+std::array<std::atomic<int>, 16> running_pidfds{};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+constexpr std::array<int, 3> passed_on_signals = {SIGINT, SIGTERM, SIGHUP};
+constexpr long wait_for_runners_ns = 2'000'000'000;
+
+long nanoseconds_left(const timespec& deadline) {
+    timespec now{};
+    (void)::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (deadline.tv_sec - now.tv_sec) * 1'000'000'000L + (deadline.tv_nsec - now.tv_nsec);
+}
+
+// Waits until the runner behind `pidfd` has ended or the deadline has passed.
+void wait_for_end(int pidfd, const timespec& deadline) {
+    while (true) {
+        const long left = nanoseconds_left(deadline);
+        if (left <= 0)
+            return;
+        pollfd polled{pidfd, POLLIN, 0};
+        const int ready = ::poll(&polled, 1, static_cast<int>(left / 1'000'000 + 1));
+        // Ready (ended), timed out, or an error such as EBADF when the runner's
+        // test has closed the pidfd meanwhile: in each case there is no more to wait for.
+        if (ready != -1 || errno != EINTR)
+            return;
+    }
+}
+
+// Only async-signal-safe calls: send_through_pidfd, clock_gettime, poll,
+// sigaction and raise. A failure to signal or wait changes nothing: the suite
+// ends by the signal either way, and the kernel then ends any runner left.
+void pass_on_and_end(int signal) {
+    for (const auto& slot : running_pidfds) {
+        if (const int stored = slot.load(); stored != 0)
+            (void)send_through_pidfd(stored - 1, signal);
+    }
+    timespec deadline{};
+    (void)::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += wait_for_runners_ns / 1'000'000'000;
+    for (const auto& slot : running_pidfds) {
+        if (const int stored = slot.load(); stored != 0)
+            wait_for_end(stored - 1, deadline);
+    }
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    (void)::sigaction(signal, &default_action, nullptr);
+    // Blocked while this handler runs, the signal is delivered on its return.
+    (void)::raise(signal);
+}
+
+void install_handlers() {
+    struct sigaction action {};
+    action.sa_handler = pass_on_and_end;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : passed_on_signals)
+        sigaddset(&action.sa_mask, signal);
+    for (const int signal : passed_on_signals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0)
+            QOR_PANIC("cannot read the action of signal {}: {}", signal,
+                      qor::describe_os_error(errno));
+        if (current.sa_handler == SIG_IGN)
+            continue;
+        if (::sigaction(signal, &action, nullptr) != 0)
+            QOR_PANIC("cannot handle signal {}: {}", signal, qor::describe_os_error(errno));
+    }
+}
+
+}  // namespace
+
+void pass_termination_signals_to_runners() {
+    static std::once_flag installed;
+    std::call_once(installed, install_handlers);
+}
+
+RunningRunner::RunningRunner(int pidfd) {
+    for (std::size_t i = 0; i < running_pidfds.size(); ++i) {
+        int expected = 0;
+        if (running_pidfds[i].compare_exchange_strong(expected, pidfd + 1)) {
+            slot_ = static_cast<int>(i);
+            return;
+        }
+    }
+}
+
+RunningRunner::~RunningRunner() {
+    if (slot_ != -1)
+        running_pidfds[static_cast<std::size_t>(slot_)].store(0);
+}
+
+}  // namespace qor_runtime

@@ -1,0 +1,384 @@
+// The hardware suite's supervision of its runners, against the simulated
+// runners: one runner at a time on the card, runners that never outlive the
+// suite, a clean signal state, the runner time limit, and reports that stay
+// well-formed while runners print.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hardware_names.hpp"
+#include "run_process.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qor_test::BackgroundProcess;
+using qor_test::ProcessOptions;
+using qor_test::ProcessResult;
+using qor_test::run_process;
+using Clock = std::chrono::steady_clock;
+
+const std::vector<std::string>& hardware_tests = qor_test::hardware_test_names;
+const std::string host_test = hardware_tests[1];
+
+// One line of the simulator's trace.
+struct TraceEvent {
+    std::string event;  // start, end or signal
+    long pid = 0;
+    long long ns = 0;
+    int signal = 0;
+};
+
+std::vector<TraceEvent> read_trace(const std::string& path) {
+    static const std::regex line(
+        R"((start|end|signal) qor-[a-z]+-e2e pid=([0-9]+) ns=([0-9]+)(?: signal=([0-9]+))?\n)");
+    std::vector<TraceEvent> events;
+    const std::string text = qor_test::read_file(path);
+    for (std::sregex_iterator at(text.begin(), text.end(), line), end; at != end; ++at) {
+        const std::smatch& match = *at;
+        events.push_back({match[1], std::stol(match[2]), std::stoll(match[3]),
+                          match[4].matched ? std::stoi(match[4]) : 0});
+    }
+    return events;
+}
+
+// When each runner ran, by pid, from start to end.
+struct RunSpan {
+    long pid;
+    long long start;
+    long long end;
+};
+
+std::vector<RunSpan> run_spans(const std::vector<TraceEvent>& events) {
+    std::map<long, RunSpan> spans;
+    for (const TraceEvent& event : events) {
+        RunSpan& span = spans.try_emplace(event.pid, RunSpan{event.pid, -1, -1}).first->second;
+        if (event.event == "start")
+            span.start = event.ns;
+        if (event.event == "end")
+            span.end = event.ns;
+    }
+    std::vector<RunSpan> ordered;
+    for (const auto& [pid, span] : spans)
+        ordered.push_back(span);
+    std::sort(ordered.begin(), ordered.end(),
+              [](const RunSpan& a, const RunSpan& b) { return a.start < b.start; });
+    return ordered;
+}
+
+void expect_one_at_a_time(const std::vector<RunSpan>& spans) {
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        EXPECT_GE(spans[i].start, 0) << "runner " << spans[i].pid << " has no start";
+        EXPECT_GT(spans[i].end, spans[i].start) << "runner " << spans[i].pid << " has no end";
+        if (i > 0) {
+            EXPECT_GT(spans[i].start, spans[i - 1].end)
+                << "runner " << spans[i].pid << " started before runner " << spans[i - 1].pid
+                << " ended";
+        }
+    }
+}
+
+// Whether process `pid` still runs: it exists and is not a zombie.
+bool is_running(long pid) {
+    const std::string stat = qor_test::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = stat.rfind(") ");
+    if (name_end == std::string::npos)
+        return false;
+    const char state = stat[name_end + 2];
+    return state != 'Z' && state != 'X';
+}
+
+class RunnerSupervision : public ::testing::Test {
+  protected:
+    qor_test::TempDir temp;
+    std::string lock_path = temp.file("card.lock");
+    std::string trace_path = temp.file("trace");
+
+    ProcessOptions traced(std::map<std::string, std::optional<std::string>> extra = {}) {
+        ProcessOptions options;
+        options.environment = std::move(extra);
+        options.environment["QOR_CARD_LOCK"] = lock_path;
+        options.environment["QOR_SIM_TRACE"] = trace_path;
+        return options;
+    }
+
+    // The first runner's start in the trace, waited for up to 10 s.
+    std::optional<TraceEvent> first_start() const {
+        for (const Clock::time_point deadline = Clock::now() + 10s; Clock::now() < deadline;
+             std::this_thread::sleep_for(10ms)) {
+            for (const TraceEvent& event : read_trace(trace_path)) {
+                if (event.event == "start")
+                    return event;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+// --- one runner at a time ----------------------------------------------------
+
+TEST_F(RunnerSupervision, RunnersNeverOverlapWithinOneProcessAtTwoThreads) {
+    const ProcessResult result = run_process(QOR_HARDWARE_E2E, {"--ignored", "--test-threads", "2"},
+                                             traced({{"QOR_SIM_DELAY_MS", "150"}}));
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    const std::vector<RunSpan> spans = run_spans(read_trace(trace_path));
+    // Five single launches and the sweep's three seeds.
+    EXPECT_EQ(spans.size(), 8U) << qor_test::read_file(trace_path);
+    expect_one_at_a_time(spans);
+}
+
+TEST_F(RunnerSupervision, RunnersNeverOverlapAcrossTwoProcesses) {
+    const std::vector<std::string> arguments = {"--ignored", "--test-threads", "2", "--skip",
+                                                "randomized"};
+    const ProcessOptions options = traced({{"QOR_SIM_DELAY_MS", "150"}});
+    BackgroundProcess first(QOR_HARDWARE_E2E, arguments, options);
+    BackgroundProcess second(QOR_HARDWARE_E2E, arguments, options);
+    const ProcessResult first_result = first.wait();
+    const ProcessResult second_result = second.wait();
+    EXPECT_EQ(first_result.exit_code, 0) << first_result.out << first_result.err;
+    EXPECT_EQ(second_result.exit_code, 0) << second_result.out << second_result.err;
+    const std::vector<RunSpan> spans = run_spans(read_trace(trace_path));
+    EXPECT_EQ(spans.size(), 10U) << qor_test::read_file(trace_path);
+    expect_one_at_a_time(spans);
+}
+
+TEST_F(RunnerSupervision, ALaunchWaitsWhileAnotherProcessHoldsTheCard) {
+    const int held = ::open(lock_path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_NE(held, -1);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    BackgroundProcess suite(QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test}, traced());
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(qor_test::read_file(trace_path), "") << "the runner started on a held card";
+    ASSERT_EQ(::close(held), 0);
+    const ProcessResult result = suite.wait();
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_EQ(run_spans(read_trace(trace_path)).size(), 1U);
+}
+
+TEST_F(RunnerSupervision, TheLockFileIsCreatedWithMode0666LessTheUmask) {
+    const mode_t previous = ::umask(027);
+    const ProcessResult result =
+        run_process(QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test}, traced());
+    ::umask(previous);
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    struct stat status {};
+    ASSERT_EQ(::stat(lock_path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0640U);
+}
+
+TEST_F(RunnerSupervision, ALockFileThatCannotBeOpenedFailsTheTestWithTheLaunchMessage) {
+    const std::string link = temp.file("link.lock");
+    std::filesystem::create_symlink(temp.file("target.lock"), link);
+    const struct {
+        std::string lock;
+        std::string error;
+    } cases[] = {
+        {temp.file("missing/card.lock"),
+         R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })"},
+        {link,
+         R"(Os { code: 40, kind: FilesystemLoop, message: "Too many levels of symbolic links" })"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lock);
+        ProcessOptions options = traced();
+        options.environment["QOR_CARD_LOCK"] = c.lock;
+        const ProcessResult result =
+            run_process(QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test}, options);
+        EXPECT_EQ(result.exit_code, 101) << result.out << result.err;
+        EXPECT_NE(result.out.find("\nlaunch Q760 host exchange test runner: " + c.error + "\n"),
+                  std::string::npos)
+            << result.out;
+        EXPECT_EQ(qor_test::read_file(trace_path), "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp.file("target.lock")));
+}
+
+// --- runners never outlive the suite ----------------------------------------
+
+TEST_F(RunnerSupervision, SigkillOfTheSuiteLeavesNoRunner) {
+    BackgroundProcess suite(QOR_HARDWARE_E2E,
+                            {"--ignored", "--test-threads", "2", "--exact", host_test},
+                            traced({{"QOR_SIM_DELAY_MS", "30000"}}));
+    const std::optional<TraceEvent> start = first_start();
+    ASSERT_TRUE(start) << "no runner started";
+    ASSERT_EQ(::kill(suite.pid(), SIGKILL), 0);
+    EXPECT_EQ(suite.wait().signal, SIGKILL);
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(is_running(start->pid)) << "runner " << start->pid << " outlived the suite";
+}
+
+TEST_F(RunnerSupervision, TerminationSignalsArePassedOnAndEndTheSuiteBySameSignal) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove(trace_path);
+        BackgroundProcess suite(QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test},
+                                traced({{"QOR_SIM_DELAY_MS", "30000"}}));
+        const std::optional<TraceEvent> start = first_start();
+        ASSERT_TRUE(start) << "no runner started";
+        const Clock::time_point sent = Clock::now();
+        ASSERT_EQ(::kill(suite.pid(), signal), 0);
+        EXPECT_EQ(suite.wait().signal, signal);
+        EXPECT_LT(Clock::now() - sent, 2s) << "the suite did not end once its runner had";
+        const std::vector<TraceEvent> events = read_trace(trace_path);
+        EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const TraceEvent& event) {
+            return event.event == "signal" && event.pid == start->pid && event.signal == signal;
+        })) << qor_test::read_file(trace_path);
+        EXPECT_FALSE(is_running(start->pid));
+    }
+}
+
+TEST_F(RunnerSupervision, ARunnerThatIgnoresSigtermIsWaitedForBrieflyThenEnded) {
+    BackgroundProcess suite(
+        QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test},
+        traced({{"QOR_SIM_DELAY_MS", "30000"}, {"QOR_SIM_IGNORE_SIGTERM", "1"}}));
+    const std::optional<TraceEvent> start = first_start();
+    ASSERT_TRUE(start) << "no runner started";
+    const Clock::time_point sent = Clock::now();
+    ASSERT_EQ(::kill(suite.pid(), SIGTERM), 0);
+    EXPECT_EQ(suite.wait().signal, SIGTERM);
+    const auto waited = Clock::now() - sent;
+    EXPECT_GE(waited, 1900ms);
+    EXPECT_LT(waited, 4s);
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(is_running(start->pid)) << "runner " << start->pid << " outlived the suite";
+}
+
+// --- the runner time limit ----------------------------------------------------
+
+// The failure section of a serial run of the host test that timed out.
+void expect_timed_out(const ProcessResult& result, const std::string& status) {
+    EXPECT_EQ(result.exit_code, 101) << result.out << result.err;
+    EXPECT_NE(result.out.find("---- " + host_test + " stdout ----\ntimed out after 1 s\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find(":\nlaunch Q760 host exchange test runner: " + status + "\n"),
+              std::string::npos)
+        << result.out;
+}
+
+TEST_F(RunnerSupervision, ARunnerPastTheTimeLimitGetsSigterm) {
+    const struct {
+        const char* name;
+        std::map<std::string, std::optional<std::string>> knobs;
+    } cases[] = {
+        {"sleeping", {{"QOR_SIM_DELAY_MS", "30000"}}},
+        {"stopped", {{"QOR_SIM_STOP", "1"}, {"QOR_SIM_DELAY_MS", "30000"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessOptions options = traced(c.knobs);
+        options.environment["QOR_RUNNER_TIMEOUT"] = "1";
+        const Clock::time_point started = Clock::now();
+        const ProcessResult result = run_process(
+            QOR_HARDWARE_E2E, {"--ignored", "--test-threads", "1", "--exact", host_test}, options);
+        EXPECT_LT(Clock::now() - started, 4s);
+        expect_timed_out(result, "signal: 15 (SIGTERM)");
+    }
+}
+
+TEST_F(RunnerSupervision, ARunnerThatIgnoresSigtermIsKilledFiveSecondsLater) {
+    const Clock::time_point started = Clock::now();
+    const ProcessResult result =
+        run_process(QOR_HARDWARE_E2E, {"--ignored", "--test-threads", "1", "--exact", host_test},
+                    traced({{"QOR_RUNNER_TIMEOUT", "1"},
+                            {"QOR_SIM_DELAY_MS", "30000"},
+                            {"QOR_SIM_IGNORE_SIGTERM", "1"}}));
+    const auto took = Clock::now() - started;
+    EXPECT_GE(took, 6s);
+    EXPECT_LT(took, 9s);
+    expect_timed_out(result, "signal: 9 (SIGKILL)");
+}
+
+TEST_F(RunnerSupervision, AMalformedTimeLimitFailsTheTestNamingTheVariable) {
+    for (const char* text : {"", "abc", "1.5", "-1", "+1", " 1", "1s", "0", "99999999999"}) {
+        SCOPED_TRACE(text);
+        std::filesystem::remove(trace_path);
+        const ProcessResult result =
+            run_process(QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test},
+                        traced({{"QOR_RUNNER_TIMEOUT", text}}));
+        EXPECT_EQ(result.exit_code, 101) << result.out << result.err;
+        EXPECT_NE(result.out.find(":\nQOR_RUNNER_TIMEOUT must be a whole number of seconds (at "
+                                  "least 1), not \"" +
+                                  std::string(text) + "\"\n"),
+                  std::string::npos)
+            << result.out;
+        EXPECT_EQ(qor_test::read_file(trace_path), "") << "a runner started";
+    }
+    const ProcessResult within = run_process(QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test},
+                                             traced({{"QOR_RUNNER_TIMEOUT", "30"}}));
+    EXPECT_EQ(within.exit_code, 0) << within.out << within.err;
+}
+
+// --- the runner's signal state -----------------------------------------------
+
+TEST_F(RunnerSupervision, TheParentsSignalStateDoesNotReachTheRunner) {
+    const std::string state_path = temp.file("signals");
+    const std::vector<std::string> parents[] = {
+        {"--ignore", std::to_string(SIGCHLD)},
+        {"--block", std::to_string(SIGTERM)},
+        {"--ignore", std::to_string(SIGINT), "--ignore", std::to_string(SIGHUP)},
+        {"--block", std::to_string(SIGCHLD), "--block", std::to_string(SIGUSR1)},
+    };
+    for (const auto& parent : parents) {
+        SCOPED_TRACE(parent[0] + " " + parent[1]);
+        std::filesystem::remove(state_path);
+        std::vector<std::string> command = parent;
+        command.insert(command.end(), {"--", QOR_HARDWARE_E2E, "--ignored", "--exact", host_test});
+        const ProcessResult result = run_process(QOR_WITH_SIGNAL_STATE, command,
+                                                 traced({{"QOR_SIM_SIGNAL_STATE", state_path}}));
+        EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+        EXPECT_EQ(qor_test::read_file(state_path),
+                  "qor-host-e2e blocked=none ignored=none handled=none\n");
+    }
+}
+
+// --- machine-readable reports ------------------------------------------------
+
+TEST_F(RunnerSupervision, JsonAndJunitReportsStayWellFormedWhileRunnersPrint) {
+    if (::access("/usr/bin/jq", X_OK) != 0 || ::access("/usr/bin/xmllint", X_OK) != 0)
+        GTEST_SKIP() << "jq or xmllint is not installed";
+    const std::string report_path = temp.file("report");
+    for (const std::string format : {"json", "junit"}) {
+        for (const std::string threads : {"1", "2"}) {
+            for (const bool failing : {false, true}) {
+                SCOPED_TRACE(format + " at " + threads + " threads" + (failing ? ", failing" : ""));
+                // The json and junit formats are unstable options.
+                ProcessOptions options = traced({{"QOR_TEST_UNSTABLE", "1"}});
+                if (failing)
+                    options.environment["QOR_SIM_EXIT"] = "1";
+                const ProcessResult result =
+                    run_process(QOR_HARDWARE_E2E,
+                                {"-Z", "unstable-options", "--format", format, "--ignored",
+                                 "--test-threads", threads},
+                                options);
+                EXPECT_EQ(result.exit_code, failing ? 101 : 0) << result.err;
+                EXPECT_FALSE(std::regex_search(result.out, std::regex("qor-[a-z]+-e2e: ")))
+                    << result.out;
+                EXPECT_NE(result.err.find("qor-host-e2e: "), std::string::npos) << result.err;
+                { std::ofstream(report_path) << result.out; }
+                const ProcessResult parsed =
+                    format == "json" ? run_process("/usr/bin/jq", {"-e", ".type", report_path})
+                                     : run_process("/usr/bin/xmllint", {"--noout", report_path});
+                EXPECT_EQ(parsed.exit_code, 0) << parsed.err << result.out;
+            }
+        }
+    }
+}
+
+}  // namespace
