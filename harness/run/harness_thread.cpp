@@ -73,7 +73,9 @@ void* HarnessThread::thread_main(void* argument) {
     if (shared.options.name)
         set_current_thread_name(*shared.options.name);
     set_thread_capture(shared.options.capture);
+    set_thread_check_record(shared.options.checks);
     shared.panicked = catch_panic(shared.entry).has_value();
+    set_thread_check_record(nullptr);
     set_thread_capture(nullptr);
     return nullptr;
 }
@@ -147,7 +149,9 @@ namespace {
 std::unique_ptr<HarnessThread> spawn_for_test_code(std::optional<std::string> name,
                                                    std::function<void()> entry) {
     IoResult<HarnessThread> spawned = HarnessThread::spawn(
-        ThreadOptions{.name = std::move(name), .capture = thread_capture()}, std::move(entry));
+        ThreadOptions{
+            .name = std::move(name), .capture = thread_capture(), .checks = thread_check_record()},
+        std::move(entry));
     if (!spawned)
         QOR_PANIC("failed to spawn thread: {}", spawned.error().describe());
     return std::make_unique<HarnessThread>(std::move(spawned.value()));

@@ -12,6 +12,7 @@
 #include "core/io_error.hpp"
 #include "core/settings.hpp"
 #include "panic/capture.hpp"
+#include "panic/check_record.hpp"
 #include "panic/panic.hpp"
 #include "qor/panic.hpp"
 #include "run/outcome.hpp"
@@ -32,6 +33,14 @@ std::size_t test_stack_size() {
                                             : std::nullopt);
     }();
     return size;
+}
+
+// A test that recorded failed checks never passes: not even when it expected
+// a panic and got one (its own, or the one that ends a body with failed checks).
+Outcome with_failed_checks(Outcome outcome, std::size_t failed_checks) {
+    if (failed_checks != 0 && outcome.kind == Outcome::Kind::ok)
+        return Outcome::failed_with_message(failed_checks_message(failed_checks));
+    return outcome;
 }
 
 }  // namespace
@@ -76,19 +85,27 @@ void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
     const auto buffer = std::make_shared<CaptureBuffer>();
     if (!no_capture)
         set_thread_capture(buffer);
+    const auto checks = std::make_shared<CheckRecord>();
+    set_thread_check_record(checks);
     const std::optional<Clock::time_point> started =
         policy ? std::optional(Clock::now()) : std::nullopt;
 
     // Bodies return nothing, which counts as a passing status: only a panic
     // (or an escaping exception) leaves a payload.
-    const std::optional<FailurePayload> payload = catch_panic(body);
+    std::optional<FailurePayload> payload = catch_panic(body);
+    // A body that returned after failed checks fails now, with a panic
+    // located at the first of them.
+    if (!payload)
+        payload = catch_panic(panic_if_checks_failed);
 
     std::optional<std::chrono::nanoseconds> duration;
     if (started)
         duration = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - *started);
+    set_thread_check_record(nullptr);
     set_thread_capture(nullptr);
 
-    Outcome outcome = classify_outcome(meta, payload, policy, duration);
+    Outcome outcome =
+        with_failed_checks(classify_outcome(meta, payload, policy, duration), checks->count());
     sender.send(TestCompletion{.test_id = test_id,
                                .meta = meta,
                                .outcome = std::move(outcome),

@@ -5,8 +5,9 @@
 //
 // A qor::Thread starts with the starting thread's captured output installed,
 // so what it prints lands in the same test's output (text printed after the
-// test has ended is lost). A panic on it ends only the thread: join() reports
-// it. std::thread works too, but its prints are not captured.
+// test has ended is lost), and its failed QOR_EXPECT checks count for that
+// test. A panic on it ends only the thread: join() reports it. std::thread
+// works too, but its prints are not captured and its QOR_EXPECT checks panic.
 #pragma once
 
 #include <functional>

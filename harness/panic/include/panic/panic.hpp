@@ -32,6 +32,11 @@ namespace qor {
 //! payload when the body did not return normally.
 std::optional<FailurePayload> catch_panic(const std::function<void()>& body);
 
+//! Called inside a `catch (...)` handler: rethrows the exception being
+//! handled when it is a panic's unwinding or a thread cancellation, neither of
+//! which code outside the harness may stop; otherwise returns.
+void rethrow_if_panic_or_cancellation();
+
 //! Runs the process's main work; returns false when a panic escaped `body`
 //! (the caller ends the process with status 101). Also makes a panic that
 //! std::terminate stops (one thrown through a noexcept function) end as a

@@ -14,6 +14,7 @@
 
 #include "core/io_error.hpp"
 #include "panic/capture.hpp"
+#include "panic/check_record.hpp"
 
 namespace qor {
 
@@ -25,6 +26,8 @@ struct ThreadOptions {
     std::optional<std::size_t> stack_size;
     //! Installed as the thread's capture while its entry runs.
     SharedCapture capture;
+    //! Installed as the thread's record of failed checks while its entry runs.
+    SharedCheckRecord checks;
 };
 
 class HarnessThread {
