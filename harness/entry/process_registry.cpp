@@ -17,7 +17,7 @@ TestRegistry& process_registry() {
     return registry;
 }
 
-// The name starts right after "QOR_TEST(", the column std::source_location reports for the macro.
+// The name starts right after "QOR_TEST(", the column SourceLocation reports for the macro.
 constexpr auto name_offset = static_cast<std::uint32_t>(std::string_view("QOR_TEST(").size());
 
 std::string relative_source_path(std::string_view path, std::string_view root) {
@@ -52,8 +52,8 @@ TestCase detail::make_test_case(std::string_view name, TestBody body, const Defi
 }
 
 detail::Registration::Registration(std::string_view name, TestBody body,
-                                   const std::source_location& location,
-                                   std::string_view source_root, TestAttributes attributes) {
+                                   const SourceLocation& location, std::string_view source_root,
+                                   TestAttributes attributes) {
     const DefinitionSite site{location.file_name(), location.line(), location.column(),
                               source_root};
     process_registry().add(make_test_case(name, body, site, std::move(attributes)));

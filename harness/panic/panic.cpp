@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <exception>
-#include <source_location>
 #include <string>
 
 #include <fmt/format.h>
@@ -13,6 +12,7 @@
 #include "panic/backtrace_markers.hpp"
 #include "panic/backtrace_names.hpp"
 #include "qor/panic.hpp"
+#include "qor/source_location.hpp"
 
 namespace qor {
 namespace {
@@ -67,7 +67,7 @@ void report_in_routine(const PanicRecord& record) {
         // Raised in clean-up code while an exception unwinds: a second
         // exception cannot pass through it.
         start_panic({FailurePayload::FixedText{cleanup_panic_message}},
-                    to_panic_location(std::source_location::current()), false, true);
+                    to_panic_location(SourceLocation::current()), false, true);
     }
     throw PanicUnwind{std::move(payload)};
 }
@@ -100,8 +100,7 @@ std::string escaped_exception_message() {
     }
 }
 
-FailurePayload report_escaped_exception(std::string message,
-                                        const std::source_location& caught_at) {
+FailurePayload report_escaped_exception(std::string message, const SourceLocation& caught_at) {
     FailurePayload payload{FailurePayload::OwnedText{std::move(message)}};
     const PanicRecord record{to_panic_location(caught_at), payload};
     if (in_report)
@@ -143,7 +142,7 @@ std::optional<FailurePayload> catch_panic(const std::function<void()>& body) {
         escaped_message = escaped_exception_message();
     }
     // Reported outside the handler, once the exception has been destroyed.
-    return report_escaped_exception(std::move(escaped_message), std::source_location::current());
+    return report_escaped_exception(std::move(escaped_message), SourceLocation::current());
 }
 
 void rethrow_if_panic_or_cancellation() {
@@ -169,16 +168,16 @@ std::size_t panic_depth() {
 
 namespace detail {
 
-void panic_with_fixed_text(std::string_view text, const std::source_location& location) {
+void panic_with_fixed_text(std::string_view text, const SourceLocation& location) {
     start_panic({FailurePayload::FixedText{text}}, to_panic_location(location), true, false);
 }
 
-void panic_with_owned_text(std::string text, const std::source_location& location) {
+void panic_with_owned_text(std::string text, const SourceLocation& location) {
     start_panic({FailurePayload::OwnedText{std::move(text)}}, to_panic_location(location), true,
                 false);
 }
 
-void panic_with_other_type(const std::type_info& type, const std::source_location& location) {
+void panic_with_other_type(const std::type_info& type, const SourceLocation& location) {
     start_panic({FailurePayload::OtherType{type.name()}}, to_panic_location(location), true, false);
 }
 

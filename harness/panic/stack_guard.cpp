@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <system_error>
 
@@ -19,6 +18,7 @@
 #include "panic/alternate_stack_pool.hpp"
 #include "panic/panic.hpp"
 #include "panic/thread_identity.hpp"
+#include "qor/source_location.hpp"
 
 namespace qor {
 namespace {
@@ -42,15 +42,15 @@ std::once_flag handler_installed;
 
 // Setting up the guard failed: the thread cannot run safely, so it panics.
 [[noreturn]] void fail(std::string_view what, int error,
-                       const std::source_location& location = std::source_location::current()) {
+                       const SourceLocation& location = SourceLocation::current()) {
     raise_panic({FailurePayload::OwnedText{fmt::format(
                     "{}{} (os error {})", what, std::system_category().message(error), error)}},
                 to_panic_location(location));
 }
 
 // Undoing the guard failed, which only a broken invariant can cause: the process ends.
-[[noreturn]] void fail_teardown(
-    std::string_view what, const std::source_location& location = std::source_location::current()) {
+[[noreturn]] void fail_teardown(std::string_view what,
+                                const SourceLocation& location = SourceLocation::current()) {
     raise_panic({FailurePayload::FixedText{what}}, to_panic_location(location), false);
 }
 

@@ -73,7 +73,6 @@
 #include <concepts>
 #include <cstddef>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -83,6 +82,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "qor/source_location.hpp"
+
 namespace qor::detail {
 
 //! "check {checked} failed", then ": {message}" when there is a message,
@@ -91,11 +92,11 @@ std::string check_failure_text(std::string_view checked, std::string_view detail
                                std::string_view message = {});
 
 //! Fails the calling test: panics with `text` at `location`.
-[[noreturn]] void fail_check(const std::string& text, const std::source_location& location);
+[[noreturn]] void fail_check(const std::string& text, const SourceLocation& location);
 
 //! Records a failed check for the running test, which goes on; without a
 //! running test to record it, panics as fail_check does.
-void record_failed_check(const std::string& text, const std::source_location& location);
+void record_failed_check(const std::string& text, const SourceLocation& location);
 
 //! "\n  left: {left}\n right: {right}"
 std::string comparison_details(std::string_view left, std::string_view right);
@@ -256,7 +257,7 @@ std::string near_failure_details(const L& left, const R& right, const T& /*toler
         if (!(condition)) {                                                                      \
             ::qor::detail::on_failure(::qor::detail::check_failure_text(                         \
                                           checked, {} __VA_OPT__(, ::fmt::format(__VA_ARGS__))), \
-                                      std::source_location::current());                          \
+                                      ::qor::SourceLocation::current());                         \
         }                                                                                        \
     } while (false)
 
@@ -270,7 +271,7 @@ std::string near_failure_details(const L& left, const R& right, const T& /*toler
                                                        ::qor::detail::operand_text(qor_left),     \
                                                        ::qor::detail::operand_text(qor_right))    \
                                                        __VA_OPT__(, ::fmt::format(__VA_ARGS__))), \
-                                      std::source_location::current());                           \
+                                      ::qor::SourceLocation::current());                          \
         }                                                                                         \
     } while (false)
 
@@ -280,7 +281,7 @@ std::string near_failure_details(const L& left, const R& right, const T& /*toler
             ::qor::detail::on_failure(::qor::detail::check_failure_text(                          \
                                           checked, ::qor::detail::thrown_details("nothing")       \
                                                        __VA_OPT__(, ::fmt::format(__VA_ARGS__))), \
-                                      std::source_location::current());                           \
+                                      ::qor::SourceLocation::current());                          \
         }                                                                                         \
     } while (false)
 
@@ -292,7 +293,7 @@ std::string near_failure_details(const L& left, const R& right, const T& /*toler
             ::qor::detail::on_failure(::qor::detail::check_failure_text(                          \
                                           checked, ::qor::detail::thrown_details(*qor_thrown)     \
                                                        __VA_OPT__(, ::fmt::format(__VA_ARGS__))), \
-                                      std::source_location::current());                           \
+                                      ::qor::SourceLocation::current());                          \
         }                                                                                         \
     } while (false)
 
@@ -306,7 +307,7 @@ std::string near_failure_details(const L& left, const R& right, const T& /*toler
                                           checked, ::qor::detail::near_failure_details(           \
                                                        qor_left, qor_right, qor_tolerance)        \
                                                        __VA_OPT__(, ::fmt::format(__VA_ARGS__))), \
-                                      std::source_location::current());                           \
+                                      ::qor::SourceLocation::current());                          \
         }                                                                                         \
     } while (false)
 

@@ -9,12 +9,13 @@
 #pragma once
 
 #include <cstdlib>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <typeinfo>
 
 #include <fmt/format.h>
+
+#include "qor/source_location.hpp"
 
 namespace qor {
 
@@ -36,16 +37,14 @@ void qor_end_short_backtrace(Function& function) {
 namespace qor::detail {
 
 // The panic machinery's own entries: called only inside qor_end_short_backtrace.
-[[noreturn]] void panic_with_fixed_text(std::string_view text,
-                                        const std::source_location& location);
-[[noreturn]] void panic_with_owned_text(std::string text, const std::source_location& location);
-[[noreturn]] void panic_with_other_type(const std::type_info& type,
-                                        const std::source_location& location);
+[[noreturn]] void panic_with_fixed_text(std::string_view text, const SourceLocation& location);
+[[noreturn]] void panic_with_owned_text(std::string text, const SourceLocation& location);
+[[noreturn]] void panic_with_other_type(const std::type_info& type, const SourceLocation& location);
 
 //! A message without arguments and without braces is a fixed text; anything
 //! else is formatted into an owned text.
 template <typename... Args>
-[[noreturn]] void panic_at(const std::source_location& location, fmt::format_string<Args...> format,
+[[noreturn]] void panic_at(const SourceLocation& location, fmt::format_string<Args...> format,
                            Args&&... args) {
     auto raise = [&] {
         const fmt::string_view view = format;
@@ -69,7 +68,7 @@ namespace qor {
 //! Panics with a payload that is not text: reports show a placeholder message.
 template <typename T>
 [[noreturn]] void panic_with_value(
-    const T& /*value*/, const std::source_location& location = std::source_location::current()) {
+    const T& /*value*/, const SourceLocation& location = ::qor::SourceLocation::current()) {
     auto raise = [&location] { detail::panic_with_other_type(typeid(T), location); };
     qor_end_short_backtrace(raise);
     std::abort();  // not reached: `raise` never returns
@@ -77,4 +76,4 @@ template <typename T>
 
 }  // namespace qor
 
-#define QOR_PANIC(...) ::qor::detail::panic_at(std::source_location::current(), __VA_ARGS__)
+#define QOR_PANIC(...) ::qor::detail::panic_at(::qor::SourceLocation::current(), __VA_ARGS__)

@@ -29,11 +29,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "qor/source_location.hpp"
 #include "qor/test_case.hpp"
 
 namespace qor {
@@ -90,7 +90,7 @@ TestCase make_test_case(std::string_view name, TestBody body, const DefinitionSi
 
 //! Adds a test to the process-wide registry when the program starts.
 struct Registration {
-    Registration(std::string_view name, TestBody body, const std::source_location& location,
+    Registration(std::string_view name, TestBody body, const SourceLocation& location,
                  std::string_view source_root, TestAttributes attributes);
 };
 
@@ -111,9 +111,9 @@ int run_registered_tests(int argc, char** argv);
 #define QOR_DETAIL_SOURCE_ROOT ""
 #endif
 
-#define QOR_TEST(name, ...)                                                    \
-    static void name();                                                        \
-    static const ::qor::detail::Registration qor_registration_##name{          \
-        #name, &name, std::source_location::current(), QOR_DETAIL_SOURCE_ROOT, \
-        ::qor::TestAttributes{__VA_ARGS__}};                                   \
+#define QOR_TEST(name, ...)                                                     \
+    static void name();                                                         \
+    static const ::qor::detail::Registration qor_registration_##name{           \
+        #name, &name, ::qor::SourceLocation::current(), QOR_DETAIL_SOURCE_ROOT, \
+        ::qor::TestAttributes{__VA_ARGS__}};                                    \
     static void name()

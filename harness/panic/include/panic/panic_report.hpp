@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <string_view>
 
 #include "core/outcome.hpp"
+#include "qor/source_location.hpp"
 
 namespace qor {
 
@@ -20,7 +20,7 @@ struct PanicLocation {
 };
 
 //! The place that `location` names.
-inline PanicLocation to_panic_location(const std::source_location& location) {
+inline PanicLocation to_panic_location(const SourceLocation& location) {
     return {location.file_name(), location.line(), location.column()};
 }
 
