@@ -1,6 +1,6 @@
 // Tests of the grid arithmetic.
-#include "qor/qor.hpp"
 #include "tile_grid.hpp"
+#include "qor/qor.hpp"
 
 QOR_TEST(grid_counts_every_tile) {
     QOR_CHECK_EQ(TileGrid(4, 368).tile_count(), 1472);
