@@ -158,6 +158,17 @@ std::optional<FailurePayload> catch_panic(const std::function<void()>& body,
         escape_site.value_or(to_panic_location(SourceLocation::current())));
 }
 
+void rethrow_if_panic_or_cancellation() {
+    try {
+        throw;
+    } catch (const PanicUnwind&) {
+        throw;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+    }
+}
+
 bool run_main_thread_guarded(const std::function<void()>& body) {
     // The terminate handler is process-wide by nature; it is set before any test thread starts.
     std::set_terminate(terminate_after_panic);

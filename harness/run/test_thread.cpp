@@ -9,6 +9,7 @@
 
 #include "core/io_error.hpp"
 #include "panic/capture.hpp"
+#include "panic/check_record.hpp"
 #include "panic/panic.hpp"
 #include "qor/panic.hpp"
 #include "run/current_test.hpp"
@@ -19,6 +20,14 @@ namespace qor {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A test that recorded failed checks never passes: not even when it expected
+// a panic and got one (its own, or the one that ends a body with failed checks).
+Outcome with_failed_checks(Outcome outcome, std::size_t failed_checks) {
+    if (failed_checks != 0 && outcome.kind == Outcome::Kind::ok)
+        return Outcome::failed_with_message(failed_checks_message(failed_checks));
+    return outcome;
+}
 
 }  // namespace
 
@@ -55,21 +64,29 @@ void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
         CurrentTest{meta.name, meta.source_path, meta.start_line, meta.start_col});
     // Restored afterwards: a body run on the main thread leaves it as it was.
     const SharedCurrentTest previous_test = set_current_test(test);
+    const auto checks = std::make_shared<CheckRecord>();
+    set_thread_check_record(checks);
     const std::optional<Clock::time_point> started =
         policy ? std::optional(Clock::now()) : std::nullopt;
 
     // Bodies return nothing, which counts as a passing status: only a panic
     // (or an escaping exception) leaves a payload. An exception is placed at
     // the test's definition, the one place known for it.
-    const std::optional<FailurePayload> payload = catch_panic(body, test->location());
+    std::optional<FailurePayload> payload = catch_panic(body, test->location());
+    // A body that returned after failed checks fails now, with a panic
+    // located at the first of them.
+    if (!payload)
+        payload = catch_panic(panic_if_checks_failed);
 
     std::optional<std::chrono::nanoseconds> duration;
     if (started)
         duration = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - *started);
+    set_thread_check_record(nullptr);
     set_thread_capture(nullptr);
     set_current_test(previous_test);
 
-    Outcome outcome = classify_outcome(meta, payload, policy, duration);
+    Outcome outcome =
+        with_failed_checks(classify_outcome(meta, payload, policy, duration), checks->count());
     sender.send(TestCompletion{.test_id = test_id,
                                .meta = meta,
                                .outcome = std::move(outcome),

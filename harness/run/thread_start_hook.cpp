@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "panic/capture.hpp"
+#include "panic/check_record.hpp"
 #include "panic/panic.hpp"
 #include "panic/stack_guard.hpp"
 #include "run/current_test.hpp"
@@ -31,6 +32,7 @@ struct InheritedStart {
     void* argument;
     SharedCapture capture;
     SharedCurrentTest test;
+    SharedCheckRecord checks;
 };
 
 void* start_inheriting_thread(void* raw) {
@@ -38,12 +40,14 @@ void* start_inheriting_thread(void* raw) {
     const ThreadStackGuard stack_guard;
     set_thread_capture(inherited->capture);
     set_current_test(inherited->test);
+    set_thread_check_record(inherited->checks);
     void* result = nullptr;
     // An exception other than a panic is placed at the test's definition, as
     // on the test's own thread.
     const std::optional<PanicLocation> escape_site =
         inherited->test ? std::optional(inherited->test->location()) : std::nullopt;
     (void)catch_panic([&] { result = inherited->start(inherited->argument); }, escape_site);
+    set_thread_check_record(nullptr);
     set_current_test(nullptr);
     set_thread_capture(nullptr);
     return result;
@@ -69,8 +73,8 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
     const qor::SharedCurrentTest& test = qor::current_test();
     if (!capture && !test)
         return qor::create_unhooked_thread(thread, attributes, start, argument);
-    std::unique_ptr<qor::InheritedStart> inherited(
-        new (std::nothrow) qor::InheritedStart{start, argument, capture, test});
+    std::unique_ptr<qor::InheritedStart> inherited(new (std::nothrow) qor::InheritedStart{
+        start, argument, capture, test, qor::thread_check_record()});
     if (!inherited)
         return EAGAIN;
     const int result = qor::create_unhooked_thread(thread, attributes, qor::start_inheriting_thread,

@@ -56,15 +56,17 @@ TEST(ExampleProject, BuildsAgainstTheInstalledHarnessAndRunsEachTestThroughCTest
 
     const auto listed = run_process(QOR_CTEST_COMMAND, {"-N"}, in_build);
     ASSERT_EQ(listed.exit_code, 0) << shown(listed);
-    EXPECT_EQ(ctest_names(listed.out),
-              (std::vector<std::string>{"exchange_reaches_every_tile", "grid_counts_every_tile",
-                                        "last_tile_sits_in_the_last_row", "positions_round_trip",
-                                        "tile_outside_the_grid_is_refused"}))
+    EXPECT_EQ(
+        ctest_names(listed.out),
+        (std::vector<std::string>{"corners_sit_where_expected", "exchange_reaches_every_tile",
+                                  "grid_counts_every_tile", "grid_fills_its_share_of_the_card",
+                                  "last_tile_sits_in_the_last_row", "positions_round_trip",
+                                  "tile_outside_the_grid_is_refused"}))
         << listed.out;
 
     const auto all = run_process(QOR_CTEST_COMMAND, {"--output-on-failure"}, in_build);
     EXPECT_EQ(all.exit_code, 0) << shown(all);
-    EXPECT_NE(all.out.find("100% tests passed, 0 tests failed out of 4"), std::string::npos)
+    EXPECT_NE(all.out.find("100% tests passed, 0 tests failed out of 6"), std::string::npos)
         << all.out;
     EXPECT_TRUE(std::regex_search(
         all.out, std::regex("exchange_reaches_every_tile \\.+\\*+Not Run \\(Disabled\\)")))
@@ -74,7 +76,7 @@ TEST(ExampleProject, BuildsAgainstTheInstalledHarnessAndRunsEachTestThroughCTest
         run_process(QOR_CTEST_COMMAND, {"-V", "-R", "^positions_round_trip$"}, in_build);
     EXPECT_EQ(one.exit_code, 0) << shown(one);
     EXPECT_NE(one.out.find("test positions_round_trip ... ok"), std::string::npos) << one.out;
-    EXPECT_NE(one.out.find("1 passed; 0 failed; 0 ignored; 0 measured; 4 filtered out"),
+    EXPECT_NE(one.out.find("1 passed; 0 failed; 0 ignored; 0 measured; 6 filtered out"),
               std::string::npos)
         << one.out;
 
@@ -86,7 +88,7 @@ TEST(ExampleProject, BuildsAgainstTheInstalledHarnessAndRunsEachTestThroughCTest
     EXPECT_NE(
         paths.out.find("\"name\": \"grid_counts_every_tile\", \"ignore\": false, "
                        "\"ignore_message\": \"\", \"source_path\": \"tests/tile_grid_test.cpp\", "
-                       "\"start_line\": 6, \"start_col\": 10, \"end_line\": 6, \"end_col\": 32"),
+                       "\"start_line\": 5, \"start_col\": 10, \"end_line\": 5, \"end_col\": 32"),
         std::string::npos)
         << paths.out;
 }

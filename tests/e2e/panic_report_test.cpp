@@ -204,7 +204,7 @@ const ShortCase failed_check{.probe = QOR_PANIC_PROBE,
                              .scenario = "check",
                              .message = "check `1 + 1 == 3` failed\n  left: 2\n right: 3",
                              .body = "(anonymous namespace)::probe_check_body",
-                             .entry = "qor::detail::fail_comparison"};
+                             .entry = "qor::detail::fail_check"};
 
 // The optimised probe shows that the markers survive inlining and folding.
 INSTANTIATE_TEST_SUITE_P(Settings, ShortBacktrace,

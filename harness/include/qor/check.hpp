@@ -1,15 +1,66 @@
-// Checks that fail a test with a panic that says what went wrong:
+// Checks that fail a test and say what went wrong. Each comes in two forms:
+// QOR_CHECK* stops the test at the first failure (it panics); QOR_EXPECT*
+// records the failure and lets the test go on.
 //
 //   QOR_CHECK(queue.empty());
 //   QOR_CHECK(reply.ok(), "tile {} did not answer", tile);
 //   QOR_CHECK_EQ(read_back, written);
-//   QOR_CHECK_LT(latency_us, 250, "on tile {}", tile);
+//   QOR_EXPECT_LT(latency_us, 250, "on tile {}", tile);
+//   QOR_CHECK_THROWS(parse_plan(""));
+//   QOR_EXPECT_THROWS_AS(grid.position_of(1472), std::out_of_range);
+//   QOR_CHECK_NEAR(measured_ratio, 0.5, 1e-3);
 //
-// A failed check panics at the caller's line with
+// The forms, each with an optional {fmt} message after its operands:
+//
+//   QOR_CHECK(cond)                  QOR_EXPECT(cond)                  cond is true
+//   QOR_CHECK_EQ(a, b)  _NE _LT ...  QOR_EXPECT_EQ(a, b)  _NE _LT ...  a == b, a != b, a < b,
+//                                                                      a <= b, a > b, a >= b
+//   QOR_CHECK_THROWS(expr)           QOR_EXPECT_THROWS(expr)           expr throws anything
+//   QOR_CHECK_THROWS_AS(expr, Type)  QOR_EXPECT_THROWS_AS(expr, Type)  expr throws a Type
+//                                                                      (or a type derived from it)
+//   QOR_CHECK_NEAR(a, b, tolerance)  QOR_EXPECT_NEAR(a, b, tolerance)  |a - b| <= tolerance
+//
+// The failure message names the check as written, then the user's message
+// after a colon when there is one, then the values involved:
 //
 //   check `read_back == written` failed: optional message
 //     left: 41
 //    right: 42
+//
+//   check `parse_plan("")` throws failed
+//     thrown: nothing
+//
+//   check `grid.position_of(1472)` throws `std::out_of_range` failed
+//     thrown: std::invalid_argument: "tile 1472"
+//
+//   check `|measured_ratio - 0.5| <= 1e-3` failed
+//     left: 0.52
+//    right: 0.5
+//     diff: 0.020000000000000018
+//
+// The `thrown:` line shows `nothing`, or the type of what was thrown, with
+// its quoted what() text when it is a std::exception. NEAR compares numbers
+// of any arithmetic type in their common floating-point type (at least
+// double); equal values pass (so do two equal infinities) and a NaN never
+// does. A panic is not an exception: it passes through the THROWS forms and
+// fails the test as usual.
+//
+// A failed QOR_CHECK* panics at the caller's line with that message. A failed
+// QOR_EXPECT* writes, into the test's captured output (standard error when
+// output is not captured),
+//
+//   thread 'name' (tid) failed a check at file:line:column:
+//   check `read_back == written` failed
+//     left: 41
+//    right: 42
+//
+// after an empty line, as a panic report starts, and the test goes on. When
+// the body returns, a test that recorded failed checks fails with the panic
+// "N check(s) failed" located at the first of them. Failures recorded on
+// threads the test starts through qor::Thread count for the test too. A test
+// that recorded failed checks never passes, even when it expects a panic.
+// Outside a test's run (no test records them: the main thread, a std::thread)
+// a failed QOR_EXPECT* panics as its QOR_CHECK* form does.
 //
 // Each operand is evaluated once; the message is formatted only on failure.
 // Values are shown with {fmt} (texts and characters quoted and escaped,
@@ -18,8 +69,10 @@
 // value (-1 is less than 0u), as std::cmp_less does.
 #pragma once
 
+#include <cmath>
 #include <concepts>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -33,14 +86,36 @@
 
 namespace qor::detail {
 
-//! Fails the calling test: the condition text did not hold.
-[[noreturn]] void fail_check(std::string_view condition, const SourceLocation& location,
-                             std::string_view message = {});
+//! "check {checked} failed", then ": {message}" when there is a message,
+//! then `details` (lines that each start with a line feed).
+std::string check_failure_text(std::string_view checked, std::string_view details,
+                               std::string_view message = {});
 
-//! Fails the calling test: the comparison text did not hold for these operand texts.
-[[noreturn]] void fail_comparison(std::string_view comparison, const std::string& left,
-                                  const std::string& right, const SourceLocation& location,
-                                  std::string_view message = {});
+//! Fails the calling test: panics with `text` at `location`.
+[[noreturn]] void fail_check(const std::string& text, const SourceLocation& location);
+
+//! Records a failed check for the running test, which goes on; without a
+//! running test to record it, panics as fail_check does.
+void record_failed_check(const std::string& text, const SourceLocation& location);
+
+//! "\n  left: {left}\n right: {right}"
+std::string comparison_details(std::string_view left, std::string_view right);
+
+//! "\n  left: {left}\n right: {right}\n  diff: {difference}"
+std::string near_details(std::string_view left, std::string_view right,
+                         std::string_view difference);
+
+//! "\n  thrown: {thrown}"
+std::string thrown_details(std::string_view thrown);
+
+//! Called inside a `catch (...)` handler: rethrows the exception being
+//! handled when it is a panic or a thread cancellation, which test code must
+//! let go on unwinding; otherwise returns.
+void rethrow_if_unwinding_harness();
+
+//! Called inside a `catch (...)` handler, after rethrow_if_unwinding_harness:
+//! how the exception being handled shows on a `thrown:` line.
+std::string caught_exception_text();
 
 //! `<unprintable TYPE>` with the type's readable name.
 std::string unprintable_value_text(const std::type_info& type);
@@ -123,39 +198,179 @@ bool holds(const L& left, const R& right) {
     }
 }
 
+//! True when `body` throws.
+template <typename Body>
+bool throws_anything(Body&& body) {
+    try {
+        body();
+    } catch (...) {
+        rethrow_if_unwinding_harness();
+        return true;
+    }
+    return false;
+}
+
+//! Nothing when `body` throws an Exception; otherwise what it threw instead
+//! ("nothing" when it returned).
+template <typename Exception, typename Body>
+std::optional<std::string> thrown_instead_of(Body&& body) {
+    try {
+        body();
+    } catch (const Exception&) {
+        return std::nullopt;
+    } catch (...) {
+        rethrow_if_unwinding_harness();
+        return caught_exception_text();
+    }
+    return std::string("nothing");
+}
+
+template <typename L, typename R, typename T>
+using NearType = std::common_type_t<double, L, R, T>;
+
+//! `|left - right| <= tolerance` in the operands' common floating-point type.
+template <typename L, typename R, typename T>
+bool near(const L& left, const R& right, const T& tolerance) {
+    static_assert(std::is_arithmetic_v<L> && std::is_arithmetic_v<R> && std::is_arithmetic_v<T>,
+                  "QOR_CHECK_NEAR and QOR_EXPECT_NEAR compare numbers");
+    using F = NearType<L, R, T>;
+    const F a = static_cast<F>(left);
+    const F b = static_cast<F>(right);
+    // Equal values are near whatever the tolerance, equal infinities included.
+    return a == b || std::abs(a - b) <= static_cast<F>(tolerance);
+}
+
+template <typename L, typename R, typename T>
+std::string near_failure_details(const L& left, const R& right, const T& /*tolerance*/) {
+    using F = NearType<L, R, T>;
+    const F difference = std::abs(static_cast<F>(left) - static_cast<F>(right));
+    return near_details(operand_text(left), operand_text(right), operand_text(difference));
+}
+
 }  // namespace qor::detail
 
-#define QOR_CHECK(condition, ...)                                                                \
+// The forms below pass the name of the failure routine: fail_check for the
+// QOR_CHECK forms, record_failed_check for the QOR_EXPECT forms.
+
+#define QOR_DETAIL_CHECK(on_failure, condition, checked, ...)                                    \
     do {                                                                                         \
         if (!(condition)) {                                                                      \
-            ::qor::detail::fail_check(#condition, ::qor::SourceLocation::current()               \
-                                                      __VA_OPT__(, ::fmt::format(__VA_ARGS__))); \
+            ::qor::detail::on_failure(::qor::detail::check_failure_text(                         \
+                                          checked, {} __VA_OPT__(, ::fmt::format(__VA_ARGS__))), \
+                                      ::qor::SourceLocation::current());                         \
         }                                                                                        \
     } while (false)
 
-#define QOR_DETAIL_CHECK_COMPARE(left, right, op, comparison_text, ...)                            \
-    do {                                                                                           \
-        const auto& qor_left = (left);                                                             \
-        const auto& qor_right = (right);                                                           \
-        if (!::qor::detail::holds<::qor::detail::Comparison::op>(qor_left, qor_right)) {           \
-            ::qor::detail::fail_comparison(comparison_text, ::qor::detail::operand_text(qor_left), \
-                                           ::qor::detail::operand_text(qor_right),                 \
-                                           ::qor::SourceLocation::current()                        \
-                                               __VA_OPT__(, ::fmt::format(__VA_ARGS__)));          \
-        }                                                                                          \
+#define QOR_DETAIL_CHECK_COMPARE(on_failure, left, right, op, checked, ...)                       \
+    do {                                                                                          \
+        const auto& qor_left = (left);                                                            \
+        const auto& qor_right = (right);                                                          \
+        if (!::qor::detail::holds<::qor::detail::Comparison::op>(qor_left, qor_right)) {          \
+            ::qor::detail::on_failure(::qor::detail::check_failure_text(                          \
+                                          checked, ::qor::detail::comparison_details(             \
+                                                       ::qor::detail::operand_text(qor_left),     \
+                                                       ::qor::detail::operand_text(qor_right))    \
+                                                       __VA_OPT__(, ::fmt::format(__VA_ARGS__))), \
+                                      ::qor::SourceLocation::current());                          \
+        }                                                                                         \
     } while (false)
 
-#define QOR_CHECK_EQ(left, right, ...) \
-    QOR_DETAIL_CHECK_COMPARE(left, right, equal, #left " == " #right __VA_OPT__(, ) __VA_ARGS__)
-#define QOR_CHECK_NE(left, right, ...) \
-    QOR_DETAIL_CHECK_COMPARE(left, right, not_equal, #left " != " #right __VA_OPT__(, ) __VA_ARGS__)
-#define QOR_CHECK_LT(left, right, ...) \
-    QOR_DETAIL_CHECK_COMPARE(left, right, less, #left " < " #right __VA_OPT__(, ) __VA_ARGS__)
-#define QOR_CHECK_LE(left, right, ...)                \
-    QOR_DETAIL_CHECK_COMPARE(left, right, less_equal, \
-                             #left " <= " #right __VA_OPT__(, ) __VA_ARGS__)
-#define QOR_CHECK_GT(left, right, ...) \
-    QOR_DETAIL_CHECK_COMPARE(left, right, greater, #left " > " #right __VA_OPT__(, ) __VA_ARGS__)
-#define QOR_CHECK_GE(left, right, ...)                   \
-    QOR_DETAIL_CHECK_COMPARE(left, right, greater_equal, \
-                             #left " >= " #right __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_DETAIL_CHECK_THROWS(on_failure, expression, checked, ...)                             \
+    do {                                                                                          \
+        if (!::qor::detail::throws_anything([&] { (void)(expression); })) {                       \
+            ::qor::detail::on_failure(::qor::detail::check_failure_text(                          \
+                                          checked, ::qor::detail::thrown_details("nothing")       \
+                                                       __VA_OPT__(, ::fmt::format(__VA_ARGS__))), \
+                                      ::qor::SourceLocation::current());                          \
+        }                                                                                         \
+    } while (false)
+
+#define QOR_DETAIL_CHECK_THROWS_AS(on_failure, expression, Type, checked, ...)                    \
+    do {                                                                                          \
+        const ::std::optional<::std::string> qor_thrown =                                         \
+            ::qor::detail::thrown_instead_of<Type>([&] { (void)(expression); });                  \
+        if (qor_thrown) {                                                                         \
+            ::qor::detail::on_failure(::qor::detail::check_failure_text(                          \
+                                          checked, ::qor::detail::thrown_details(*qor_thrown)     \
+                                                       __VA_OPT__(, ::fmt::format(__VA_ARGS__))), \
+                                      ::qor::SourceLocation::current());                          \
+        }                                                                                         \
+    } while (false)
+
+#define QOR_DETAIL_CHECK_NEAR(on_failure, left, right, tolerance, checked, ...)                   \
+    do {                                                                                          \
+        const auto& qor_left = (left);                                                            \
+        const auto& qor_right = (right);                                                          \
+        const auto& qor_tolerance = (tolerance);                                                  \
+        if (!::qor::detail::near(qor_left, qor_right, qor_tolerance)) {                           \
+            ::qor::detail::on_failure(::qor::detail::check_failure_text(                          \
+                                          checked, ::qor::detail::near_failure_details(           \
+                                                       qor_left, qor_right, qor_tolerance)        \
+                                                       __VA_OPT__(, ::fmt::format(__VA_ARGS__))), \
+                                      ::qor::SourceLocation::current());                          \
+        }                                                                                         \
+    } while (false)
+
+// Stop at the first failure.
+#define QOR_CHECK(condition, ...) \
+    QOR_DETAIL_CHECK(fail_check, condition, "`" #condition "`" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_CHECK_EQ(left, right, ...)                       \
+    QOR_DETAIL_CHECK_COMPARE(fail_check, left, right, equal, \
+                             "`" #left " == " #right "`" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_CHECK_NE(left, right, ...)                           \
+    QOR_DETAIL_CHECK_COMPARE(fail_check, left, right, not_equal, \
+                             "`" #left " != " #right "`" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_CHECK_LT(left, right, ...)                      \
+    QOR_DETAIL_CHECK_COMPARE(fail_check, left, right, less, \
+                             "`" #left " < " #right "`" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_CHECK_LE(left, right, ...)                            \
+    QOR_DETAIL_CHECK_COMPARE(fail_check, left, right, less_equal, \
+                             "`" #left " <= " #right "`" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_CHECK_GT(left, right, ...)                         \
+    QOR_DETAIL_CHECK_COMPARE(fail_check, left, right, greater, \
+                             "`" #left " > " #right "`" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_CHECK_GE(left, right, ...)                               \
+    QOR_DETAIL_CHECK_COMPARE(fail_check, left, right, greater_equal, \
+                             "`" #left " >= " #right "`" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_CHECK_THROWS(expression, ...)           \
+    QOR_DETAIL_CHECK_THROWS(fail_check, expression, \
+                            "`" #expression "` throws" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_CHECK_THROWS_AS(expression, Type, ...)           \
+    QOR_DETAIL_CHECK_THROWS_AS(fail_check, expression, Type, \
+                               "`" #expression "` throws `" #Type "`" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_CHECK_NEAR(left, right, tolerance, ...)                                     \
+    QOR_DETAIL_CHECK_NEAR(fail_check, left, right, tolerance,                           \
+                          "`|" #left " - " #right "| <= " #tolerance "`" __VA_OPT__(, ) \
+                              __VA_ARGS__)
+
+// Record the failure and go on.
+#define QOR_EXPECT(condition, ...) \
+    QOR_DETAIL_CHECK(record_failed_check, condition, "`" #condition "`" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_EXPECT_EQ(left, right, ...)                               \
+    QOR_DETAIL_CHECK_COMPARE(record_failed_check, left, right, equal, \
+                             "`" #left " == " #right "`" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_EXPECT_NE(left, right, ...)                                   \
+    QOR_DETAIL_CHECK_COMPARE(record_failed_check, left, right, not_equal, \
+                             "`" #left " != " #right "`" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_EXPECT_LT(left, right, ...)                              \
+    QOR_DETAIL_CHECK_COMPARE(record_failed_check, left, right, less, \
+                             "`" #left " < " #right "`" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_EXPECT_LE(left, right, ...)                                    \
+    QOR_DETAIL_CHECK_COMPARE(record_failed_check, left, right, less_equal, \
+                             "`" #left " <= " #right "`" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_EXPECT_GT(left, right, ...)                                 \
+    QOR_DETAIL_CHECK_COMPARE(record_failed_check, left, right, greater, \
+                             "`" #left " > " #right "`" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_EXPECT_GE(left, right, ...)                                       \
+    QOR_DETAIL_CHECK_COMPARE(record_failed_check, left, right, greater_equal, \
+                             "`" #left " >= " #right "`" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_EXPECT_THROWS(expression, ...)                   \
+    QOR_DETAIL_CHECK_THROWS(record_failed_check, expression, \
+                            "`" #expression "` throws" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_EXPECT_THROWS_AS(expression, Type, ...)                   \
+    QOR_DETAIL_CHECK_THROWS_AS(record_failed_check, expression, Type, \
+                               "`" #expression "` throws `" #Type "`" __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_EXPECT_NEAR(left, right, tolerance, ...)                                    \
+    QOR_DETAIL_CHECK_NEAR(record_failed_check, left, right, tolerance,                  \
+                          "`|" #left " - " #right "| <= " #tolerance "`" __VA_OPT__(, ) \
+                              __VA_ARGS__)

@@ -1,11 +1,15 @@
 // Where a panic, a failed check or a test definition sits in the source.
 //
-// `qor::SourceLocation` is `std::source_location` wherever the standard
-// library provides it (g++ 12). Clang 14 with libstdc++ 12 lacks the builtin
-// that libstdc++ builds `std::source_location` on, so `<source_location>`
-// declares nothing there; the stand-in below offers the same interface from
-// the older per-field builtins. Take a location with
-// `qor::SourceLocation::current()`, as a default argument or inside a macro.
+// `qor::SourceLocation` offers the interface of `std::source_location`. It is
+// the harness's own type under every compiler, so that the functions that
+// take a location have one signature: a harness installed by g++ links into a
+// program that clang 14 builds. Only `current()` differs: it takes the place
+// from `std::source_location` where the library provides it (g++ 12, so
+// locations are the same as before), else from the per-field builtins (clang 14
+// with libstdc++ 12 lacks the builtin that libstdc++ builds
+// `std::source_location` on, so `<source_location>` declares nothing there).
+// Take a location with `qor::SourceLocation::current()`, as a default argument
+// or inside a macro.
 #pragma once
 
 #include <cstdint>
@@ -17,41 +21,47 @@
 
 namespace qor {
 
-#ifdef __cpp_lib_source_location
-
-using SourceLocation = std::source_location;
-
-#else
-
 class SourceLocation {
   public:
     //! The place of the call, or of the expression that uses this as a default argument.
+#ifdef __cpp_lib_source_location
+    static constexpr SourceLocation current(
+        std::source_location here = std::source_location::current()) noexcept {
+        return SourceLocation(here.file_name(), here.function_name(), here.line(), here.column());
+    }
+#else
     static constexpr SourceLocation current(
         const char* file = __builtin_FILE(), const char* function = __builtin_FUNCTION(),
         std::uint_least32_t line = __builtin_LINE(),
         std::uint_least32_t column = __builtin_COLUMN()) noexcept {
-        SourceLocation location;
-        location.file_ = file;
-        location.function_ = function;
-        location.line_ = line;
-        location.column_ = column;
-        return location;
+        return SourceLocation(file, function, line, column);
     }
+#endif
 
     constexpr SourceLocation() noexcept = default;
 
-    constexpr std::uint_least32_t line() const noexcept { return line_; }
-    constexpr std::uint_least32_t column() const noexcept { return column_; }
-    constexpr const char* file_name() const noexcept { return file_; }
-    constexpr const char* function_name() const noexcept { return function_; }
+    constexpr std::uint_least32_t line() const noexcept {
+        return line_;
+    }
+    constexpr std::uint_least32_t column() const noexcept {
+        return column_;
+    }
+    constexpr const char* file_name() const noexcept {
+        return file_;
+    }
+    constexpr const char* function_name() const noexcept {
+        return function_;
+    }
 
   private:
+    constexpr SourceLocation(const char* file, const char* function, std::uint_least32_t line,
+                             std::uint_least32_t column) noexcept
+        : file_(file), function_(function), line_(line), column_(column) {}
+
     const char* file_ = "";
     const char* function_ = "";
     std::uint_least32_t line_ = 0;
     std::uint_least32_t column_ = 0;
 };
-
-#endif
 
 }  // namespace qor

@@ -116,9 +116,17 @@ int run_registered_tests(int argc, char** argv);
 #define QOR_DETAIL_SOURCE_ROOT ""
 #endif
 
+// Attributes leave the others at their defaults on purpose, which g++'s
+// -Wmissing-field-initializers (part of -Wextra) would report in every
+// project that uses them.
+// clang-format off
 #define QOR_TEST(name, ...)                                                     \
     static void name();                                                         \
+    _Pragma("GCC diagnostic push")                                              \
+    _Pragma("GCC diagnostic ignored \"-Wmissing-field-initializers\"")          \
     static const ::qor::detail::Registration qor_registration_##name{           \
         #name, &name, ::qor::SourceLocation::current(), QOR_DETAIL_SOURCE_ROOT, \
         ::qor::TestAttributes{__VA_ARGS__}};                                    \
+    _Pragma("GCC diagnostic pop")                                               \
     static void name()
+// clang-format on

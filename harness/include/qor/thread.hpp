@@ -5,10 +5,11 @@
 //
 // A qor::Thread starts with the starting thread's captured output installed,
 // so what it prints lands in the same test's output (text printed after the
-// test has ended is lost). A panic on it ends only the thread: join() reports
-// it. Threads started with std::thread, std::jthread, std::async or
-// pthread_create inherit the captured output the same way, and a panic on
-// one of them ends that thread only (std::async hands it to its future).
+// test has ended is lost), and its failed QOR_EXPECT checks count for that
+// test. A panic on it ends only the thread: join() reports it. Threads started
+// with std::thread, std::jthread, std::async or pthread_create inherit the
+// captured output and the record of failed checks the same way, and a panic
+// on one of them ends that thread only (std::async hands it to its future).
 #pragma once
 
 #include <functional>

@@ -35,6 +35,11 @@ namespace qor {
 std::optional<FailurePayload> catch_panic(const std::function<void()>& body,
                                           std::optional<PanicLocation> escape_site = std::nullopt);
 
+//! Called inside a `catch (...)` handler: rethrows the exception being
+//! handled when it is a panic's unwinding or a thread cancellation, neither of
+//! which code outside the harness may stop; otherwise returns.
+void rethrow_if_panic_or_cancellation();
+
 //! Runs the process's main work; returns false when a panic escaped `body`
 //! (the caller ends the process with status 101). Also makes a panic that
 //! std::terminate stops (one thrown through a noexcept function) end as a

@@ -14,6 +14,7 @@
 
 #include "core/io_error.hpp"
 #include "panic/capture.hpp"
+#include "panic/check_record.hpp"
 #include "run/current_test.hpp"
 
 namespace qor {
@@ -28,6 +29,8 @@ struct ThreadOptions {
     SharedCapture capture;
     //! The test the thread works for while its entry runs.
     SharedCurrentTest test;
+    //! Installed as the thread's record of failed checks while its entry runs.
+    SharedCheckRecord checks;
 };
 
 class HarnessThread {

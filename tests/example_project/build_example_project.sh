@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Adopts the harness as a new user would: installs it alone with the README's
+# command (the `install` preset) on a machine where GoogleTest cannot be found,
+# into a fresh prefix; builds examples/tile_checks against that package with
+# each compiler given, warnings as errors, and runs its tests through CTest.
+# Then builds the example once more with the harness added as a subdirectory
+# from outside the project (with the first compiler).
+#
+# Usage: build_example_project.sh <source dir> <work dir> <C++ compiler>...
+# The work directory keeps the build trees between runs (so a rerun builds
+# only what changed); the install prefix is made anew every time.
+set -euo pipefail
+
+source_dir=$1
+work=$2
+shift 2
+compilers=("$@")
+hidden=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+flags="-Wall -Wextra -Wpedantic -Wconversion -Werror"
+prefix="$work/prefix"
+mkdir -p "$work"
+for compiler in "${compilers[@]}"; do
+  command -v "$compiler" >/dev/null || { echo "C++ compiler not found: $compiler"; exit 1; }
+done
+
+step() { echo "== $*"; }
+
+# Runs the example's tests and checks that every test ran and passed.
+run_example_tests() {
+  local build=$1
+  local summary
+  summary=$(cd "$build" && ctest --output-on-failure) || { echo "$summary"; return 1; }
+  echo "$summary" | tail -n 4
+  grep -q "100% tests passed, 0 tests failed out of 6" <<<"$summary" || {
+    echo "$summary"
+    echo "expected 6 passing tests"
+    return 1
+  }
+}
+
+step "install the harness alone into $prefix"
+rm -rf "$prefix"
+(cd "$source_dir" && cmake --fresh --preset install -B "$work/harness" "${hidden[@]}" \
+  -DCMAKE_CXX_COMPILER="${compilers[0]}" >/dev/null)
+cmake --build "$work/harness"
+cmake --install "$work/harness" --prefix "$prefix" >/dev/null
+
+for compiler in "${compilers[@]}"; do
+  build="$work/installed-$(basename "$compiler")"
+  step "build the example with $compiler against the installed package"
+  cmake --fresh -S "$source_dir/examples/tile_checks" -B "$build" -G Ninja \
+    -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_PREFIX_PATH="$prefix" "${hidden[@]}" \
+    -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+  cmake --build "$build"
+  run_example_tests "$build"
+done
+
+build="$work/subdirectory-$(basename "${compilers[0]}")"
+step "build the example with ${compilers[0]} and the harness as a subdirectory"
+cmake --fresh -S "$source_dir/examples/tile_checks" -B "$build" -G Ninja \
+  -DCMAKE_CXX_COMPILER="${compilers[0]}" -DTILE_CHECKS_HARNESS_SOURCE="$source_dir" \
+  "${hidden[@]}" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+cmake --build "$build"
+run_example_tests "$build"
