@@ -57,10 +57,11 @@
 // after an empty line, as a panic report starts, and the test goes on. When
 // the body returns, a test that recorded failed checks fails with the panic
 // "N check(s) failed" located at the first of them. Failures recorded on
-// threads the test starts through qor::Thread count for the test too. A test
-// that recorded failed checks never passes, even when it expects a panic.
-// Outside a test's run (no test records them: the main thread, a std::thread)
-// a failed QOR_EXPECT* panics as its QOR_CHECK* form does.
+// threads the test starts (qor::Thread, std::thread, std::async,
+// pthread_create) count for the test too. A test that recorded failed checks
+// never passes, even when it expects a panic. Outside a test's run (no test
+// records them: the main thread outside a body, a thread started outside a
+// test) a failed QOR_EXPECT* panics as its QOR_CHECK* form does.
 //
 // Each operand is evaluated once; the message is formatted only on failure.
 // Values are shown with {fmt} (texts and characters quoted and escaped,
