@@ -3,6 +3,7 @@
 // failing test is ignored unless selected, so that a plain run passes.
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "qor/qor.hpp"
 
@@ -29,6 +30,11 @@ QOR_TEST(expect_failure_on_a_started_thread, .ignore = "fails on purpose") {
     qor::Thread worker("tile_worker", [] { QOR_EXPECT_LT(tiles_answering(), 2); });
     if (worker.join())
         QOR_PANIC("the worker panicked");
+}
+
+QOR_TEST(expect_failure_on_a_std_thread, .ignore = "fails on purpose") {
+    std::thread worker([] { QOR_EXPECT_EQ(tiles_answering(), 7); });
+    worker.join();
 }
 
 QOR_TEST(expect_failure_then_expected_panic, .ignore = "fails on purpose",

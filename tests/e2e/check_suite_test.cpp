@@ -93,6 +93,7 @@ TEST_P(FailedChecks, ShowTheirMessagesAndFailTheTest) {
 
 const std::string go_on = "tiles_answering(), 4, \"after reset\"";
 const std::string thread_check = "QOR_EXPECT_LT(tiles_answering(), 2)";
+const std::string std_thread_check = "QOR_EXPECT_EQ(tiles_answering(), 7)";
 const std::string wrong_type = "QOR_EXPECT_THROWS_AS(reset_tile(9), std::invalid_argument)";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,6 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
             recorded("tile_worker", thread_check,
                      "check `tiles_answering() < 2` failed\n  left: 3\n right: 2") +
                 panicked("expect_failure_on_a_started_thread", thread_check, "1 check(s) failed") +
+                backtrace_note},
+        FailingTest{
+            "expect_failure_on_a_std_thread", "expect_failure_on_a_std_thread",
+            recorded("<unnamed>", std_thread_check,
+                     "check `tiles_answering() == 7` failed\n  left: 3\n right: 7") +
+                panicked("expect_failure_on_a_std_thread", std_thread_check, "1 check(s) failed") +
                 backtrace_note},
         FailingTest{
             "expect_failure_then_expected_panic",
@@ -172,7 +179,7 @@ TEST(FailedChecks, CountForTheirOwnTestOnly) {
     EXPECT_EQ(result.exit_code, 101);
     EXPECT_NE(result.out.find("test holding_checks_pass ... ok\n"), std::string::npos)
         << result.out;
-    EXPECT_NE(result.out.find("test result: FAILED. 1 passed; 8 failed; 0 ignored;"),
+    EXPECT_NE(result.out.find("test result: FAILED. 1 passed; 9 failed; 0 ignored;"),
               std::string::npos)
         << result.out;
 }
