@@ -47,7 +47,7 @@ ProcessResult run_fixture_test(const std::string& name, std::vector<std::string>
                                ProcessOptions options = quiet_environment()) {
     std::vector<std::string> arguments = {"--ignored", "--test-threads", "1", "--exact", name};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return run_process(QOR_FIXTURE_SUITE, arguments, options);
+    return run_process(QOR_SURROUNDINGS_SUITE, arguments, options);
 }
 
 // --- a non-blocking standard output with a slow reader ----------------------------
@@ -162,13 +162,13 @@ TEST_F(SentFaultSignal, EndsTheRunByThatSignal) {
 TEST(ProcessName, IsTheExecutablesName) {
     qor_test::TempDir temp;
     const std::pair<std::string, std::string> cases[] = {
-        {"fixture_suite", "fixture_suite"},
+        {"q760_suite", "q760_suite"},
         {"a_suite_with_a_long_name", "a_suite_with_a_"},
     };
     for (const auto& [file_name, shown] : cases) {
         SCOPED_TRACE(file_name);
         const std::string copy = temp.file(file_name);
-        fs::copy_file(QOR_FIXTURE_SUITE, copy);
+        fs::copy_file(QOR_SURROUNDINGS_SUITE, copy);
         const ProcessResult result =
             run_process(copy,
                         {"--ignored", "--test-threads", "1", "--nocapture", "--exact",
@@ -200,7 +200,7 @@ TEST(TestStackSize, SmallStacksStillCarryThePanicReport) {
             EXPECT_EQ(result.err, "");
             EXPECT_NE(normalized(result.out)
                           .find("\nthread 'surroundings_panics' (<tid>) panicked at "
-                                "tests/fixture_suite/process_surroundings.cpp:<line>:<col>:\n"
+                                "tests/surroundings_suite/process_surroundings.cpp:<line>:<col>:\n"
                                 "surroundings fixture: panicked\nstack backtrace:\n"),
                       std::string::npos)
                 << result.out;

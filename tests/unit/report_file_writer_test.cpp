@@ -11,6 +11,7 @@
 #include "report/json.hpp"
 #include "report/junit.hpp"
 #include "report/report_file_writer.hpp"
+#include "report/run_reporter.hpp"
 #include "report_memory_output.hpp"
 #include "run_process.hpp"
 
@@ -32,22 +33,15 @@ std::vector<qor::TestCompletion> results() {
     };
 }
 
-// Feeds `writer` a run of `results()`, counting as the console driver does; the run's result.
+// Feeds `writer` a run of `results()` through a run reporter, as a run does; the run's result.
 qor::IoResult<bool> run(qor::ReportWriter& writer) {
-    qor::RunState state;
-    state.total_count = results().size();
-    QOR_TRY(writer.begin_run(state.total_count, 42));
+    qor::RunReporter reporter(writer, std::nullopt, false);
+    QOR_TRY(reporter.handle_run_event({qor::RunEvent::Filtered{results().size(), 42}}));
     for (const qor::TestCompletion& result : results()) {
-        QOR_TRY(writer.test_started(result.meta));
-        QOR_TRY(writer.test_finished(result, state));
-        if (result.outcome.kind == Outcome::Kind::ignored)
-            ++state.ignored_count;
-        else if (result.outcome.is_failure())
-            ++state.failed_count;
-        else
-            ++state.passed_count;
+        QOR_TRY(reporter.handle_run_event({qor::RunEvent::Wait{result.meta}}));
+        QOR_TRY(reporter.handle_run_event({qor::RunEvent::Result{result}}));
     }
-    return writer.end_run(state);
+    return reporter.end_run();
 }
 
 TEST(ReportFileWriter, FileHoldsTheJunitDocumentBesideTheChosenFormat) {

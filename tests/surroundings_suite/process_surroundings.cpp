@@ -1,8 +1,8 @@
 // Tests that meet the process's surroundings: a report far larger than a pipe
 // holds, fault signals that some process sends, the name that process tools
-// read, a panic on the smallest test stack. All are ignored, so that a plain
-// run of this suite is not disturbed; the end-to-end tests select each by its
-// exact name.
+// read, a panic on the smallest test stack. A suite of their own, apart from
+// the fixture suite, because some of them end the process by a signal; all
+// are ignored, and the end-to-end tests select each by its exact name.
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -116,4 +116,8 @@ QOR_TEST(surroundings_overflows_behind_a_full_standard_error, .ignore = "ends th
     surroundings_fixture::fill_standard_error();
     const volatile std::size_t unreachable_depth = SIZE_MAX;
     (void)surroundings_fixture::recurse(0, unreachable_depth);
+}
+
+int main(int argc, char** argv) {
+    return qor::run_registered_tests(argc, argv);
 }
