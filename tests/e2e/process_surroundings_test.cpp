@@ -100,6 +100,9 @@ TEST(NonBlockingOutput, SlowReaderGetsEveryByteAndTheStatus) {
 // The overflow message, written from the fault handler, waits for a full
 // standard error too.
 TEST(NonBlockingOutput, OverflowMessageWaitsForAFullStandardError) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer ends a stack overflow with its own fault handling";
+#endif
     ProcessOptions slow = quiet_environment();
     slow.slow_nonblocking_reader = true;
     // The least stack overflows at once, before the reader makes room.
@@ -139,6 +142,9 @@ class SentFaultSignal : public testing::Test {
 // kill from another process, sigqueue and tgkill: none of them is a fault of
 // the suite's own, and each ends the run by its signal, never with success.
 TEST_F(SentFaultSignal, EndsTheRunByThatSignal) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reports a fault signal's default action itself";
+#endif
     const SentSignalCase cases[] = {
         {"surroundings_is_sent_sigsegv_by_another_process", SIGSEGV},
         {"surroundings_is_sent_sigbus_by_another_process", SIGBUS},

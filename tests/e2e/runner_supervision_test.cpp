@@ -327,6 +327,14 @@ TEST_F(RunnerSupervision, AMalformedTimeLimitFailsTheTestNamingTheVariable) {
 
 // --- the runner's signal state -----------------------------------------------
 
+// Handlers the runner installs itself, before it reports: AddressSanitizer's
+// runtime takes SIGBUS, SIGFPE and SIGSEGV in a runner built with it.
+#ifdef __SANITIZE_ADDRESS__
+constexpr const char* runner_own_handlers = "7,8,11";
+#else
+constexpr const char* runner_own_handlers = "none";
+#endif
+
 TEST_F(RunnerSupervision, TheParentsSignalStateDoesNotReachTheRunner) {
     const std::string state_path = temp.file("signals");
     const std::vector<std::string> parents[] = {
@@ -344,7 +352,8 @@ TEST_F(RunnerSupervision, TheParentsSignalStateDoesNotReachTheRunner) {
                                                  traced({{"QOR_SIM_SIGNAL_STATE", state_path}}));
         EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
         EXPECT_EQ(qor_test::read_file(state_path),
-                  "qor-host-e2e blocked=none ignored=none handled=none\n");
+                  std::string("qor-host-e2e blocked=none ignored=none handled=") +
+                      runner_own_handlers + "\n");
     }
 }
 
