@@ -38,6 +38,28 @@ std::vector<std::string> child_environment(const ProcessOptions& options) {
     return entries;
 }
 
+// The argument and environment vectors of a child, with the texts they point into.
+struct ChildVectors {
+    ChildVectors(const std::string& path, const std::vector<std::string>& arguments,
+                 const ProcessOptions& options)
+        : argument_texts{path}, environment_texts(child_environment(options)) {
+        argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
+        for (std::string& argument : argument_texts)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        for (std::string& entry : environment_texts)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+    }
+    ChildVectors(const ChildVectors&) = delete;
+    ChildVectors& operator=(const ChildVectors&) = delete;
+
+    std::vector<std::string> argument_texts;
+    std::vector<std::string> environment_texts;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+};
+
 // Reads both pipes to their end; `stop` is called after each read of standard output.
 void drain(std::array<int, 2> fds, std::string& out, std::string& err,
            const std::function<void(const std::string&)>& stop, bool slowly) {
@@ -96,17 +118,7 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
         posix_spawn_file_actions_addchdir_np(&actions, options.working_directory.c_str());
     }
 
-    std::vector<std::string> argv_text = {path};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argv_text)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text = child_environment(options);
-    std::vector<char*> envp;
-    for (std::string& entry : env_text)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    ChildVectors vectors(path, arguments, options);
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -115,8 +127,8 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     }
     pid_t child = 0;
-    const int error =
-        ::posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const int error = ::posix_spawn(&child, path.c_str(), &actions, &attributes,
+                                    vectors.argv.data(), vectors.envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(out_pipe[1]);
@@ -174,17 +186,7 @@ BackgroundProcess::BackgroundProcess(const std::string& path,
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, output_.file("err").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> argv_text = {path};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argv_text)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text = child_environment(options);
-    std::vector<char*> envp;
-    for (std::string& entry : env_text)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    ChildVectors vectors(path, arguments, options);
     // The signals a test sends must reach the program whatever this process inherited.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -195,8 +197,8 @@ BackgroundProcess::BackgroundProcess(const std::string& path,
     posix_spawnattr_setsigmask(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
-    const int error =
-        ::posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const int error = ::posix_spawn(&child, path.c_str(), &actions, &attributes,
+                                    vectors.argv.data(), vectors.envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
