@@ -327,10 +327,13 @@ TEST_F(RunnerSupervision, AMalformedTimeLimitFailsTheTestNamingTheVariable) {
 
 // --- the runner's signal state -----------------------------------------------
 
-// Handlers the runner installs itself, before it reports: AddressSanitizer's
-// runtime takes SIGBUS, SIGFPE and SIGSEGV in a runner built with it.
-#ifdef __SANITIZE_ADDRESS__
+// Handlers the runner installs itself, before it reports: a sanitizer's
+// runtime takes SIGBUS, SIGFPE and SIGSEGV (AddressSanitizer) or SIGFPE
+// (ThreadSanitizer, with its fault handling off) in a runner built with it.
+#if defined(__SANITIZE_ADDRESS__)
 constexpr const char* runner_own_handlers = "7,8,11";
+#elif defined(__SANITIZE_THREAD__)
+constexpr const char* runner_own_handlers = "8";
 #else
 constexpr const char* runner_own_handlers = "none";
 #endif

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -13,15 +14,18 @@
 #include <csignal>
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 namespace qor_runtime {
 namespace {
 
-// What the child reads and, when a step fails, writes back. The parent is
-// suspended (CLONE_VFORK) until the child has exec'd or exited, so it reads
-// `error` only once the child is done with the shared memory.
+// What the child reads and, when a step fails, writes back. It lives in a
+// page mapped shared, so the child's `error` reaches the parent whether or not
+// the child shares the parent's memory. The parent is suspended (CLONE_VFORK)
+// until the child has exec'd or exited, so it reads `error` only once the
+// child is done with it.
 struct ChildRequest {
     const char* path;
     char* const* argv;
@@ -31,8 +35,25 @@ struct ChildRequest {
     int error;
 };
 
+// The child shares the parent's memory until it execs, as posix_spawn's does,
+// so nothing is copied however large the suite has grown. ThreadSanitizer
+// keeps its own state beside that memory, and a child running its
+// instrumented calls there would corrupt the parent's: under it the child
+// gets a copy of the memory, as after fork.
+#if defined(__SANITIZE_THREAD__)
+constexpr int share_memory = 0;
+#else
+constexpr int share_memory = CLONE_VM;
+#endif
+
 // The child's stack: execve needs little, the signal reset less.
 constexpr std::size_t child_stack_size = 64 * 1024;
+
+// Unmaps the shared request page. It held nothing but the request, which is
+// read by then: a failed unmap loses nothing.
+struct PageUnmapper {
+    void operator()(void* page) const { (void)::munmap(page, sizeof(ChildRequest)); }
+};
 
 [[noreturn]] void fail_in_child(ChildRequest& request) {
     request.error = errno;
@@ -97,9 +118,15 @@ int RunnerProcess::start(const RunnerCommand& command) {
     for (const std::string& entry : command.environment)
         envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
-    ChildRequest request{command.path.c_str(), argv.data(),
-                         envp.data(),          command.output_to_standard_error,
-                         ::getpid(),           0};
+    void* const page = ::mmap(nullptr, sizeof(ChildRequest), PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED)
+        return errno;
+    const std::unique_ptr<void, PageUnmapper> mapped(page);
+    ChildRequest& request =
+        *new (page) ChildRequest{command.path.c_str(), argv.data(),
+                                 envp.data(),          command.output_to_standard_error,
+                                 ::getpid(),           0};
     const auto stack = std::make_unique<std::byte[]>(child_stack_size);
 
     sigset_t all;
@@ -108,10 +135,8 @@ int RunnerProcess::start(const RunnerCommand& command) {
     if (const int error = ::pthread_sigmask(SIG_SETMASK, &all, &previous))
         return error;
     int pidfd = -1;
-    // Like posix_spawn: the child shares the memory until it execs, so nothing
-    // is copied however large the suite has grown.
     const pid_t pid = ::clone(run_child, stack.get() + child_stack_size,
-                              CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD, &request, &pidfd);
+                              share_memory | CLONE_VFORK | CLONE_PIDFD | SIGCHLD, &request, &pidfd);
     const int clone_error = errno;
     if (const int error = ::pthread_sigmask(SIG_SETMASK, &previous, nullptr))
         return error;
