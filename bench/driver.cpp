@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -105,14 +106,40 @@ std::optional<double> time_program(const std::vector<std::string>& argv, int rep
     return total;
 }
 
+// The 1-, 5- and 15-minute load averages, as /proc/loadavg gives them, so a
+// table says how busy the machine was while it was measured.
+std::string load_average() {
+    double loads[3] = {};
+    if (::getloadavg(loads, 3) != 3)
+        return "unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", loads[0], loads[1], loads[2]);
+    return text;
+}
+
+// The current UTC date and time, to stamp the table.
+std::string utc_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    char text[32];
+    if (::gmtime_r(&now, &parts) == nullptr ||
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts) == 0)
+        return "unknown";
+    return text;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void print_table(const std::vector<Workload>& workloads, int rounds) {
-    std::printf("\n%d rounds; ratio = candidate time / floor or peer time\n\n", rounds);
+void print_table(const std::vector<Workload>& workloads, int rounds, const std::string& started,
+                 const std::string& load_before) {
+    std::printf("\n%d rounds, started %s; ratio = candidate time / floor or peer time\n", rounds,
+                started.c_str());
+    std::printf("load average at start: %s; at end: %s\n\n", load_before.c_str(),
+                load_average().c_str());
     std::printf("| %-26s | %-6s | %6s | %6s | %6s | %12s | %12s |\n", "workload", "target", "min",
                 "median", "max", "candidate", "floor/peer");
     std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(28, '-').c_str(),
@@ -146,6 +173,8 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const auto exe = [&](const char* name) { return dir + "/" + name; };
+    const std::string started = utc_now();
+    const std::string load_before = load_average();
 
     std::vector<Workload> workloads = {
         {"P1 start-up (x20)", "<=1.2", {}},
@@ -196,6 +225,6 @@ int main(int argc, char** argv) {
     }
     for (auto& [name, workload] : reported)
         workloads.push_back(workload);
-    print_table(workloads, rounds);
+    print_table(workloads, rounds, started, load_before);
     return 0;
 }
