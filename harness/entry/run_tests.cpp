@@ -36,8 +36,8 @@ IoStatus run_selected_tests(const RunConfig& config, std::span<const TestCase> t
 }
 
 IoResult<bool> run_tests(const RunConfig& config, std::span<const TestCase> tests) {
-    std::unique_ptr<ConsoleOutput> output = open_console_output();
     const bool colour = use_colour(config.color_mode, config.no_capture);
+    std::unique_ptr<ConsoleOutput> output = open_console_output(colour);
     const bool multi_threaded = config.thread_count.value_or(1) > 1;
     std::unique_ptr<ReportWriter> writer =
         create_writer(config, std::move(output), colour, multi_threaded);

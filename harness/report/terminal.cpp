@@ -43,7 +43,11 @@ std::unique_ptr<TerminalHandle> open_terminal() {
     return std::make_unique<TerminalHandle>(std::move(*description));
 }
 
-std::unique_ptr<ConsoleOutput> open_console_output() {
+std::unique_ptr<ConsoleOutput> open_console_output(bool use_colour) {
+    // Without colour a terminal handle writes exactly what plain output
+    // writes, so the terminal database is not searched at all.
+    if (!use_colour)
+        return std::make_unique<StdoutOutput>();
     if (std::unique_ptr<TerminalHandle> terminal = open_terminal())
         return terminal;
     return std::make_unique<StdoutOutput>();

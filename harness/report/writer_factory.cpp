@@ -30,7 +30,7 @@ std::unique_ptr<ReportWriter> create_listing_writer(const RunConfig& config) {
     // JUnit has no listing of its own; it lists like the pretty report.
     if (listing.report_format == ReportFormat::junit)
         listing.report_format = ReportFormat::pretty;
-    return create_writer(listing, open_console_output(), false, false);
+    return create_writer(listing, open_console_output(false), false, false);
 }
 
 }  // namespace qor

@@ -1,6 +1,9 @@
-// Whether a run uses colour, by colour mode, capture and what standard output is.
+// Whether a run uses colour, by colour mode, capture and what standard output
+// is; and when the terminal's description is looked up at all.
 #include <pty.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,22 @@ TEST(ColourDecision, FollowsModeCaptureAndTerminal) {
         EXPECT_EQ(decided, c.expected) << static_cast<int>(c.mode) << " no_capture=" << c.no_capture
                                        << " terminal=" << c.terminal;
     }
+}
+
+// The environment is set in a fresh child process, so the parent's
+// environment and its other threads are never touched. MSYSCON makes a
+// description appear for any TERM without a database entry.
+TEST(ConsoleOutput, ReadsTheTerminalDescriptionOnlyForColour) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("TERM", "qor-no-such-terminal", 1);
+            ::setenv("MSYSCON", "mintty.exe", 1);
+            const bool coloured = qor::open_console_output(true)->supports_colour();
+            const bool plain = !qor::open_console_output(false)->supports_colour();
+            std::_Exit(coloured && plain ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

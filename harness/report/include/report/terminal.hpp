@@ -22,9 +22,10 @@ std::optional<TerminalDescription> terminal_description(const TerminfoEnvironmen
 //! A terminal handle on standard output when the process's terminal is described.
 std::unique_ptr<TerminalHandle> open_terminal();
 
-//! Standard output through a terminal handle when the terminal database
-//! describes $TERM, else as a plain stream.
-std::unique_ptr<ConsoleOutput> open_console_output();
+//! Standard output through a terminal handle when colour is to be used and
+//! the terminal database describes $TERM, else as a plain stream. Colour
+//! sequences are the only thing a terminal handle writes beyond plain output.
+std::unique_ptr<ConsoleOutput> open_console_output(bool use_colour);
 
 //! always: true; never: false; auto: capture is on and standard output is a terminal.
 bool use_colour(ColorMode mode, bool no_capture);
