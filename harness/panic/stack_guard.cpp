@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "panic/alternate_stack_pool.hpp"
+#include "panic/main_stack_floor.hpp"
 #include "panic/panic.hpp"
 #include "panic/thread_identity.hpp"
 #include "qor/source_location.hpp"
@@ -142,10 +143,22 @@ void install_fault_handler(int signal) {
 
 // The address range a stack overflow of the calling thread runs into.
 // The main thread's stack grows on demand up to its limit, below which the
-// kernel keeps a gap: the page under the lowest address counts. For other
-// threads glibc puts the guard below the stack (older versions inside it),
-// so the range covers both possible places.
+// kernel keeps a gap: the page under the lowest address counts. It is found
+// without the process's memory map, which the C library would read for the
+// main thread's attributes. For other threads glibc puts the guard below the
+// stack (older versions inside it), so the range covers both possible places.
 void record_guard_range(OverflowRecord& record) {
+    if (is_main_thread()) {
+        IoResult<std::optional<std::uintptr_t>> floor = main_stack_floor();
+        if (!floor)
+            fail("failed to read the stack size limit: ", floor.error().os_code());
+        // An unlimited stack has no place to overflow at: the range stays empty.
+        if (const std::optional<std::uintptr_t> lowest = floor.value()) {
+            record.guard_start = *lowest - page_size();
+            record.guard_end = *lowest;
+        }
+        return;
+    }
     pthread_attr_t attributes;
     if (const int error = ::pthread_getattr_np(::pthread_self(), &attributes); error != 0) {
         fail("failed to read the thread's stack attributes: ", error);
@@ -162,13 +175,8 @@ void record_guard_range(OverflowRecord& record) {
     if (guard_error != 0)
         fail("failed to read the thread's stack attributes: ", guard_error);
     const auto lowest = reinterpret_cast<std::uintptr_t>(stack_address);
-    if (is_main_thread()) {
-        record.guard_start = lowest - page_size();
-        record.guard_end = lowest;
-    } else {
-        record.guard_start = lowest - guard_size;
-        record.guard_end = lowest + guard_size;
-    }
+    record.guard_start = lowest - guard_size;
+    record.guard_end = lowest + guard_size;
 }
 
 std::size_t mapping_size() {

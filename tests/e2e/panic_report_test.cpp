@@ -303,6 +303,9 @@ INSTANTIATE_TEST_SUITE_P(
         AbortCase{"overflow", "",
                   "\nthread 'probe_overflower' (<tid>) has overflowed its stack\n"
                   "fatal runtime error: stack overflow, aborting\n"},
+        AbortCase{"overflow-main", "",
+                  "\nthread 'main' (<tid>) has overflowed its stack\n"
+                  "fatal runtime error: stack overflow, aborting\n"},
         AbortCase{"overflow-reused", "",
                   "\nthread 'probe_overflower' (<tid>) has overflowed its stack\n"
                   "fatal runtime error: stack overflow, aborting\n"}),

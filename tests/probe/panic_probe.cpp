@@ -165,6 +165,8 @@ void run_scenario(std::string_view scenario) {
         run_on_harness_thread("probe_worker", probe_non_unwinding_body);
     } else if (scenario == "overflow") {
         run_on_harness_thread("probe_overflower", probe_overflow_body);
+    } else if (scenario == "overflow-main") {
+        probe_overflow_body();
     } else if (scenario == "overflow-reused") {
         // The first thread leaves its alternate stack behind for the second.
         run_on_harness_thread("probe_worker", [] {});
