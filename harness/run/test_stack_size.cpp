@@ -40,6 +40,11 @@ std::size_t test_stack_size() {
 }
 
 IoStatus check_test_stack_size() {
+    // A thread with the default stack fails to start only for want of
+    // threads or memory, which is no fault of a setting: only another size
+    // is tried out, and a plain run starts no thread for the check.
+    if (test_stack_size() == default_test_stack_size)
+        return {};
     const IoStatus started = start_idle_thread(test_stack_size());
     if (started.ok())
         return {};

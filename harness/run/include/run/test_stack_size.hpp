@@ -38,10 +38,12 @@ std::size_t stack_size_from_setting(std::optional<std::string_view> value);
 //! setting is read once per process.
 std::size_t test_stack_size();
 
-//! Starts and joins one thread with a stack of `test_stack_size()` bytes.
-//! Returns the system's error when such a thread cannot be started although
-//! one with the default stack can; a system out of threads altogether is no
-//! fault of the setting (test threads then run on the calling thread).
+//! Starts and joins one thread with a stack of `test_stack_size()` bytes when
+//! that is not the default size (for the default it starts nothing and
+//! succeeds). Returns the system's error when such a thread cannot be started
+//! although one with the default stack can; a system out of threads
+//! altogether is no fault of the setting (test threads then run on the
+//! calling thread).
 IoStatus check_test_stack_size();
 
 }  // namespace qor
