@@ -61,7 +61,9 @@ IoStatus JunitReportWriter::end_discovery(const DiscoveryCounts& /*counts*/) {
 
 IoStatus JunitReportWriter::begin_run(std::size_t /*test_count*/,
                                       std::optional<std::uint64_t> /*shuffle_seed*/) {
-    return output_->write_all(R"(<?xml version="1.0" encoding="UTF-8"?>)");
+    // Out at once, before any test runs, from an output that holds bytes.
+    QOR_TRY(output_->write_all(R"(<?xml version="1.0" encoding="UTF-8"?>)"));
+    return output_->flush();
 }
 
 IoStatus JunitReportWriter::test_finished(const TestCompletion& completion, const RunState& state) {
@@ -86,7 +88,7 @@ IoResult<bool> JunitReportWriter::end_run(const RunState& state) {
          {"<system-out/>", "<system-err/>", "</testsuite>", "</testsuites>", "\n"}) {
         QOR_TRY(output_->write_all(closing));
     }
-    // Released at once from an output that buffers; plain standard output has nothing to flush.
+    // The whole document after the prolog leaves in one flush.
     QOR_TRY(output_->flush());
     return state.failed_count == 0;
 }

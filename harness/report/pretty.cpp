@@ -74,27 +74,30 @@ IoStatus PrettyWriter::test_timed_out(const TestMeta& meta) {
     return write_plain(*output_, long_running_text(meta));
 }
 
+// The rest of the test line goes out in one flush: all of it in parallel
+// runs, the result after the prefix that test_started wrote in serial ones.
 IoStatus PrettyWriter::test_finished(const TestCompletion& completion, const RunState& /*state*/) {
     if (multi_threaded_)
-        QOR_TRY(write_plain(*output_, test_line_prefix(completion.meta)));
+        QOR_TRY(add_plain(*output_, test_line_prefix(completion.meta)));
     const ResultWord word = result_word(completion);
-    QOR_TRY(write_coloured(*output_, use_colour_, word.text, word.colour));
-    QOR_TRY(write_duration(completion));
-    return write_plain(*output_, "\n");
+    QOR_TRY(add_coloured(*output_, use_colour_, word.text, word.colour));
+    QOR_TRY(add_duration(completion));
+    QOR_TRY(add_plain(*output_, "\n"));
+    return output_->flush();
 }
 
-IoStatus PrettyWriter::write_duration(const TestCompletion& completion) {
+IoStatus PrettyWriter::add_duration(const TestCompletion& completion) {
     if (!timing_ || !completion.duration)
         return {};
     const auto duration = *completion.duration;
     const std::string text = " <" + fixed_seconds_text(duration, 3) + ">";
     if (use_colour_ && is_critical(*timing_, completion.meta, duration)) {
-        return write_coloured(*output_, use_colour_, text, Colour::red);
+        return add_coloured(*output_, use_colour_, text, Colour::red);
     }
     if (use_colour_ && is_warn(*timing_, completion.meta, duration)) {
-        return write_coloured(*output_, use_colour_, text, Colour::yellow);
+        return add_coloured(*output_, use_colour_, text, Colour::yellow);
     }
-    return write_plain(*output_, text);
+    return add_plain(*output_, text);
 }
 
 IoResult<bool> PrettyWriter::end_run(const RunState& state) {

@@ -74,21 +74,23 @@ IoStatus write_output_section(ConsoleOutput& output, std::string_view title,
     return {};
 }
 
+// The summary line leaves in one flush.
 IoStatus write_summary_line(ConsoleOutput& output, bool use_colour, const RunState& state) {
-    QOR_TRY(write_plain(output, "\ntest result: "));
+    QOR_TRY(add_plain(output, "\ntest result: "));
     if (state.failed_count == 0) {
-        QOR_TRY(write_coloured(output, use_colour, "ok", Colour::green));
+        QOR_TRY(add_coloured(output, use_colour, "ok", Colour::green));
     } else {
-        QOR_TRY(write_coloured(output, use_colour, "FAILED", Colour::red));
+        QOR_TRY(add_coloured(output, use_colour, "FAILED", Colour::red));
     }
-    QOR_TRY(write_plain(
+    QOR_TRY(add_plain(
         output, fmt::format(". {} passed; {} failed; {} ignored; {} measured; {} filtered out",
                             state.passed_count, state.failed_count, state.ignored_count,
                             state.measured_count, state.filtered_out_count)));
     if (state.elapsed) {
-        QOR_TRY(write_plain(output, "; finished in " + fixed_seconds_text(*state.elapsed, 2)));
+        QOR_TRY(add_plain(output, "; finished in " + fixed_seconds_text(*state.elapsed, 2)));
     }
-    return write_plain(output, "\n\n");
+    QOR_TRY(add_plain(output, "\n\n"));
+    return output.flush();
 }
 
 }  // namespace qor

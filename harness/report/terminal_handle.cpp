@@ -2,7 +2,6 @@
 
 #include <variant>
 
-#include "core/fd_output.hpp"
 #include "report/capability_expansion.hpp"
 
 namespace qor {
@@ -20,10 +19,17 @@ std::uint32_t colour_count_of(const TerminalDescription& description) {
 }  // namespace
 
 TerminalHandle::TerminalHandle(TerminalDescription description, int fd)
-    : description_(std::move(description)), colour_count_(colour_count_of(description_)), fd_(fd) {}
+    : description_(std::move(description)),
+      colour_count_(colour_count_of(description_)),
+      held_(fd) {}
 
 IoStatus TerminalHandle::write_all(std::string_view bytes) {
-    return write_all_fd(fd_, bytes);
+    held_.add(bytes);
+    return {};
+}
+
+IoStatus TerminalHandle::flush() {
+    return held_.flush();
 }
 
 IoResult<bool> TerminalHandle::set_foreground(Colour colour) {
@@ -57,7 +63,7 @@ IoResult<bool> TerminalHandle::write_capability(std::string_view capability,
     if (const auto* error = std::get_if<ExpansionError>(&expansion)) {
         return IoError::custom("InvalidData", error->text);
     }
-    QOR_TRY(write_all_fd(fd_, std::get<std::string>(expansion)));
+    held_.add(std::get<std::string>(expansion));
     return true;
 }
 

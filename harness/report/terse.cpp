@@ -39,30 +39,32 @@ IoStatus TerseWriter::test_finished(const TestCompletion& completion, const RunS
     return write_failure_line(completion.meta);
 }
 
+// A result character and, when it ends a progress line, the counter leave in one flush.
 IoStatus TerseWriter::write_result_character(std::string_view character, Colour colour) {
-    QOR_TRY(write_coloured(*output_, use_colour_, character, colour));
+    QOR_TRY(add_coloured(*output_, use_colour_, character, colour));
     ++reported_count_;
     ++column_;
     if (column_ % (progress_line_width + 1) == progress_line_width) {
-        return write_progress_counter();
+        QOR_TRY(add_progress_counter());
     }
-    return {};
+    return output_->flush();
 }
 
 // The characters before a failure get their counter first, so the failure
-// stands on a line of its own.
+// stands on a line of its own. Counter and failure line leave in one flush.
 IoStatus TerseWriter::write_failure_line(const TestMeta& meta) {
     if (column_ != 0)
-        QOR_TRY(write_progress_counter());
+        QOR_TRY(add_progress_counter());
     ++reported_count_;
-    QOR_TRY(write_plain(*output_, meta.name + " --- "));
-    QOR_TRY(write_coloured(*output_, use_colour_, "FAILED", Colour::red));
-    return write_plain(*output_, "\n");
+    QOR_TRY(add_plain(*output_, meta.name + " --- "));
+    QOR_TRY(add_coloured(*output_, use_colour_, "FAILED", Colour::red));
+    QOR_TRY(add_plain(*output_, "\n"));
+    return output_->flush();
 }
 
-IoStatus TerseWriter::write_progress_counter() {
+IoStatus TerseWriter::add_progress_counter() {
     column_ = 0;
-    return write_plain(*output_, fmt::format(" {}/{}\n", reported_count_, run_size_));
+    return add_plain(*output_, fmt::format(" {}/{}\n", reported_count_, run_size_));
 }
 
 IoResult<bool> TerseWriter::end_run(const RunState& state) {

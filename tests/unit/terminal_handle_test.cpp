@@ -25,13 +25,20 @@ class HandleOnPipe {
         ::close(fds_[1]);
     }
     qor::TerminalHandle& handle() { return *handle_; }
-    std::string written() {
+    //! What reached the pipe, without flushing the handle first.
+    std::string in_pipe() {
         std::string out;
         char buffer[256];
         ssize_t got = 0;
         while ((got = ::read(fds_[0], buffer, sizeof buffer)) > 0)
             out.append(buffer, static_cast<std::size_t>(got));
         return out;
+    }
+    //! What the handle wrote, once flushed.
+    std::string written() {
+        if (!handle_->flush().ok())
+            throw std::runtime_error("flush");
+        return in_pipe();
     }
 
   private:
@@ -52,6 +59,22 @@ TEST(TerminalHandle, MinttyFallbackColoursAWord) {
     ASSERT_TRUE(pipe.handle().write_all("ok").ok());
     EXPECT_TRUE(*pipe.handle().reset_colour());
     EXPECT_EQ(pipe.written(), "\x1b[32mok\x1b[0m");
+}
+
+TEST(TerminalHandle, HoldsTextAndColoursUntilFlushed) {
+    HandleOnPipe pipe(ansi(8));
+    ASSERT_TRUE(pipe.handle().write_all("test t ... ").ok());
+    EXPECT_TRUE(*pipe.handle().set_foreground(Colour::green));
+    ASSERT_TRUE(pipe.handle().write_all("ok").ok());
+    EXPECT_TRUE(*pipe.handle().reset_colour());
+    ASSERT_TRUE(pipe.handle().write_all("\n").ok());
+    EXPECT_EQ(pipe.in_pipe(), "");
+
+    ASSERT_TRUE(pipe.handle().flush().ok());
+    EXPECT_EQ(pipe.in_pipe(), "test t ... <2>ok<0>\n");
+    // Nothing is held twice.
+    ASSERT_TRUE(pipe.handle().flush().ok());
+    EXPECT_EQ(pipe.in_pipe(), "");
 }
 
 TEST(TerminalHandle, SetsOnlyColoursTheTerminalHas) {
@@ -128,12 +151,14 @@ TEST(TerminalHandle, ReturnsWriteErrors) {
 
     const qor::IoResult<bool> set = handle.set_foreground(Colour::red);
     const qor::IoStatus written = handle.write_all("text");
+    const qor::IoStatus flushed = handle.flush();
     ::close(read_only);
 
-    ASSERT_FALSE(set.ok());
-    EXPECT_EQ(set.error().os_code(), EBADF);
-    ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error().os_code(), EBADF);
+    // The bytes are held until the flush, which meets the error.
+    ASSERT_TRUE(set.ok());
+    ASSERT_TRUE(written.ok());
+    ASSERT_FALSE(flushed.ok());
+    EXPECT_EQ(flushed.error().os_code(), EBADF);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class PrettyWriter : public ReportWriter {
     IoResult<bool> end_run(const RunState& state) override;
 
   private:
-    IoStatus write_duration(const TestCompletion& completion);
+    IoStatus add_duration(const TestCompletion& completion);
 
     std::unique_ptr<ConsoleOutput> output_;
     bool use_colour_;

@@ -2,14 +2,20 @@
 #pragma once
 
 #include "core/console_output.hpp"
+#include "report/held_bytes.hpp"
 
 namespace qor {
 
-//! Writes straight to descriptor 1 with a write-all; there is no buffer to flush.
+//! Holds what is written until `flush`, which hands it to descriptor 1 with
+//! one write-all. The writers flush at the end of every piece of the report
+//! they write, so nothing stays held between two of their operations.
 class StdoutOutput : public ConsoleOutput {
   public:
     IoStatus write_all(std::string_view bytes) override;
-    IoStatus flush() override { return {}; }
+    IoStatus flush() override;
+
+  private:
+    HeldBytes held_{1};
 };
 
 }  // namespace qor

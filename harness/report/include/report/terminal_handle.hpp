@@ -1,11 +1,13 @@
-// Standard output together with the terminal's description: writes go
-// straight to the descriptor, colours use the description's capabilities.
+// Standard output together with the terminal's description: text and colour
+// sequences are held until flushed, then written in one piece; colours use
+// the description's capabilities.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "core/console_output.hpp"
+#include "report/held_bytes.hpp"
 #include "report/terminfo_description.hpp"
 
 namespace qor {
@@ -16,8 +18,9 @@ class TerminalHandle : public ConsoleOutput {
     explicit TerminalHandle(TerminalDescription description, int fd = 1);
 
     IoStatus write_all(std::string_view bytes) override;
-    //! Nothing to do: there is no buffer of its own.
-    IoStatus flush() override { return {}; }
+    //! Writes everything held since the last flush, text and colour sequences
+    //! in their order, with one write-all.
+    IoStatus flush() override;
     bool supports_colour() const override { return true; }
 
     //! Writes "setaf" expanded with the colour. A bright colour (8 to 15) the
@@ -37,7 +40,7 @@ class TerminalHandle : public ConsoleOutput {
 
     TerminalDescription description_;
     std::uint32_t colour_count_ = 0;
-    int fd_;
+    HeldBytes held_;
 };
 
 }  // namespace qor

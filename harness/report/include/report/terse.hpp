@@ -29,7 +29,7 @@ class TerseWriter : public ReportWriter {
   private:
     IoStatus write_result_character(std::string_view character, Colour colour);
     IoStatus write_failure_line(const TestMeta& meta);
-    IoStatus write_progress_counter();
+    IoStatus add_progress_counter();
 
     std::unique_ptr<ConsoleOutput> output_;
     bool use_colour_;
