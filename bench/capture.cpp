@@ -2,9 +2,16 @@
 // 64 KiB pieces, and 1,000 tests writing 64 KiB each, run by the run loop
 // with capture on. The candidate is the time the bodies spend writing; the
 // floor is memcpy of the same pieces into memory touched beforehand.
+// A third line measures what no capture can avoid: the same copies into
+// memory mapped fresh for them (offered huge pages, as the capture buffer's
+// large storage is), against the same floor. Output must land in memory the
+// process has not touched before, which the kernel faults in and zeroes.
 // Prints "result <workload> <candidate seconds> <floor seconds>".
+#include <sys/mman.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -73,6 +80,34 @@ double memcpy_floor(std::size_t total) {
     return target[total / 2] == 'x' ? seconds : -1;
 }
 
+// The copies into a fresh mapping, huge-page aligned and advised; -1 when
+// the system gives no such mapping.
+double fresh_memory_copy(std::size_t total) {
+    constexpr std::size_t huge_page = std::size_t{2} << 20;
+    const std::size_t mapped = total + huge_page;
+    void* mapping =
+        ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) {
+        std::perror("mmap");
+        return -1;
+    }
+    char* target = reinterpret_cast<char*>(
+        (reinterpret_cast<std::uintptr_t>(mapping) + huge_page - 1) & ~(huge_page - 1));
+    // Only advice: without huge pages the copies take small pages.
+    (void)::madvise(target, total, MADV_HUGEPAGE);
+    const Clock::time_point start = Clock::now();
+    for (std::size_t at = 0; at < total; at += piece_size) {
+        std::memcpy(target + at, piece.data(), piece_size);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const bool copied = target[total / 2] == 'x';
+    if (::munmap(mapping, mapped) != 0) {
+        std::perror("munmap");
+        return -1;
+    }
+    return copied ? seconds : -1;
+}
+
 }  // namespace
 
 int main() {
@@ -83,5 +118,7 @@ int main() {
                 memcpy_floor(big_bytes));
     std::printf("result P5_capture_1000x64KiB %.9f %.9f\n",
                 run_tests(small, small_tests * piece_size), memcpy_floor(small_tests * piece_size));
+    std::printf("result P5_fresh_memory_64MiB %.9f %.9f\n", fresh_memory_copy(big_bytes),
+                memcpy_floor(big_bytes));
     return 0;
 }
