@@ -79,8 +79,9 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
             flush_on_abort.emplace();
         // The environment's thread count is read only when the command line
         // leaves it open, so a bad setting cannot matter when it is overridden.
+        // The processor count, when neither gives one, is run_tests's to ask.
         if (!config.thread_count)
-            config.thread_count = default_thread_count();
+            config.thread_count = thread_count_setting();
         return run_tests(config, tests);
     }();
     finish_run(result);

@@ -1,5 +1,6 @@
 #include "entry/run_tests.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -12,22 +13,46 @@
 #include "report/run_reporter.hpp"
 #include "report/terminal.hpp"
 #include "report/writer_factory.hpp"
+#include "run/processors.hpp"
 
 namespace qor {
 
-IoStatus run_selected_tests(const RunConfig& config, std::span<const TestCase> tests,
-                            const RunEventHandler& on_event,
-                            std::chrono::nanoseconds warning_period) {
+namespace {
+
+// Whether the number of tests run at once can show in what the run does.
+// It cannot when no selected test runs its body (all of them are ignored, or
+// only benchmarks were asked for) and the report is not the json stream:
+// each test is then reported as soon as it is started, in queue order, and
+// only the json stream's started events show how many were started before
+// the first result. The processor count costs reads of the control-group
+// files, so such a run does without it.
+bool thread_count_shows(const RunConfig& config, std::span<const QueuedTest> queue) {
+    if (config.report_format == ReportFormat::json && queue.size() > 1)
+        return true;
+    return config.run_plain_tests &&
+           std::any_of(queue.begin(), queue.end(),
+                       [](const QueuedTest& test) { return !test.meta.ignored; });
+}
+
+}  // namespace
+
+std::vector<QueuedTest> queued_tests(const RunConfig& config, std::span<const TestCase> tests) {
     std::vector<TestCase> selected = select_tests(config, tests);
     // A shard runs its share of the selection; the other shards' tests count
-    // as filtered out, and the shuffle below orders the share alone.
+    // as filtered out, and the shuffle orders the share alone.
     if (config.shard)
         selected = tests_of_shard(*config.shard, std::move(selected));
     std::vector<QueuedTest> queue;
     for (TestCase& test : selected) {
         queue.push_back({std::move(test), queue.size()});
     }
-    QOR_TRY(on_event(RunEvent{RunEvent::FilteredOut{tests.size() - queue.size()}}));
+    return queue;
+}
+
+IoStatus run_queued_tests(const RunConfig& config, std::size_t table_size,
+                          std::vector<QueuedTest> queue, const RunEventHandler& on_event,
+                          std::chrono::nanoseconds warning_period) {
+    QOR_TRY(on_event(RunEvent{RunEvent::FilteredOut{table_size - queue.size()}}));
     const std::optional<std::uint64_t> seed = run_seed(config);
     QOR_TRY(on_event(RunEvent{RunEvent::Filtered{queue.size(), seed}}));
     if (seed)
@@ -35,7 +60,23 @@ IoStatus run_selected_tests(const RunConfig& config, std::span<const TestCase> t
     return run_loop(config, queue, on_event, warning_period);
 }
 
-IoResult<bool> run_tests(const RunConfig& config, std::span<const TestCase> tests) {
+IoStatus run_selected_tests(const RunConfig& config, std::span<const TestCase> tests,
+                            const RunEventHandler& on_event,
+                            std::chrono::nanoseconds warning_period) {
+    return run_queued_tests(config, tests.size(), queued_tests(config, tests), on_event,
+                            warning_period);
+}
+
+IoResult<bool> run_tests(const RunConfig& given, std::span<const TestCase> tests) {
+    std::vector<QueuedTest> queue = queued_tests(given, tests);
+    RunConfig config = given;
+    // When the count cannot show, no body runs and nothing limits how many
+    // tests start at once: all of them do.
+    if (!config.thread_count) {
+        config.thread_count = thread_count_shows(config, queue)
+                                  ? processor_thread_count()
+                                  : std::max<std::size_t>(queue.size(), 1);
+    }
     const bool colour = use_colour(config.color_mode, config.no_capture);
     std::unique_ptr<ConsoleOutput> output = open_console_output(colour);
     const bool multi_threaded = config.thread_count.value_or(1) > 1;
@@ -61,7 +102,7 @@ IoResult<bool> run_tests(const RunConfig& config, std::span<const TestCase> test
     RunReporter reporter(*writer, std::move(log_file), config.show_output);
 
     const auto started = std::chrono::steady_clock::now();
-    QOR_TRY(run_selected_tests(config, tests, [&reporter](RunEvent event) {
+    QOR_TRY(run_queued_tests(config, tests.size(), std::move(queue), [&reporter](RunEvent event) {
         return reporter.handle_run_event(std::move(event));
     }));
     reporter.set_elapsed(std::chrono::steady_clock::now() - started);

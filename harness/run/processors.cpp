@@ -52,13 +52,21 @@ IoResult<std::size_t> available_processors(const std::filesystem::path& root) {
 }
 
 std::size_t default_thread_count() {
+    if (const std::optional<std::size_t> setting = thread_count_setting())
+        return *setting;
+    return processor_thread_count();
+}
+
+std::optional<std::size_t> thread_count_setting() {
     const SettingValue<std::size_t> setting = read_setting(settings::test_threads);
     if (setting.is_invalid()) {
         QOR_PANIC("{} is `{}`, should be a positive integer.", settings::test_threads.name,
                   *setting.text);
     }
-    if (setting.value)
-        return *setting.value;
+    return setting.value;
+}
+
+std::size_t processor_thread_count() {
     const IoResult<std::size_t> processors = available_processors();
     // Without a processor count the tests simply run one at a time.
     return processors ? *processors : 1;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <span>
+#include <vector>
 
 #include "core/io_error.hpp"
 #include "core/run_config.hpp"
@@ -12,17 +13,26 @@
 
 namespace qor {
 
-//! Selects `tests` by `config`, keeps the share of `config.shard` when there
-//! is one, orders them, sends FilteredOut and Filtered,
-//! then hands the tests to the run loop in that order. Returns the first error
-//! of `on_event` at once.
+//! The tests of a run in selection order with their ids: `tests` selected by
+//! `config`, only the share of `config.shard` when there is one.
+std::vector<QueuedTest> queued_tests(const RunConfig& config, std::span<const TestCase> tests);
+
+//! Sends FilteredOut (of `table_size` entries) and Filtered, orders `queue`
+//! (shuffled when the run shuffles), then hands it to the run loop in that
+//! order. Returns the first error of `on_event` at once.
+IoStatus run_queued_tests(const RunConfig& config, std::size_t table_size,
+                          std::vector<QueuedTest> queue, const RunEventHandler& on_event,
+                          std::chrono::nanoseconds warning_period = long_running_warning_period);
+
+//! `run_queued_tests` with the `queued_tests` of `tests`.
 IoStatus run_selected_tests(const RunConfig& config, std::span<const TestCase> tests,
                             const RunEventHandler& on_event,
                             std::chrono::nanoseconds warning_period = long_running_warning_period);
 
 //! Opens the report output and the log file, then runs the selected tests,
 //! reporting each event in the configured format; returns whether the run
-//! passed. `config.thread_count` is decided already.
+//! passed. When `config.thread_count` is not decided yet, the processors
+//! decide it, asked only when the count can change what the run does.
 IoResult<bool> run_tests(const RunConfig& config, std::span<const TestCase> tests);
 
 }  // namespace qor
