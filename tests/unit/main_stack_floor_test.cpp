@@ -33,9 +33,9 @@ TEST(MainStackFloor, IsWhereTheCLibrarySaysTheMainStackEnds) {
     ASSERT_TRUE(floor.ok());
     ASSERT_TRUE(floor.value().has_value());
     EXPECT_EQ(*floor.value(), lowest_main_stack_address_from_the_c_library());
-    // A local of this frame lies above the floor.
-    const int local = 0;
-    EXPECT_LT(*floor.value(), reinterpret_cast<std::uintptr_t>(&local));
+    // This frame lies above the floor. Its address, not a local's: under
+    // AddressSanitizer locals may live on a stack of its own, off the thread's.
+    EXPECT_LT(*floor.value(), reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
 }
 
 }  // namespace
