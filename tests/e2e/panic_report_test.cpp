@@ -281,6 +281,12 @@ TEST_P(ProcessEndingPanic, WritesItsLinesAndAborts) {
     if (std::string_view(GetParam().scenario).starts_with("overflow"))
         GTEST_SKIP() << "AddressSanitizer ends a stack overflow with its own fault handling";
 #endif
+#ifdef __SANITIZE_THREAD__
+    // Under ThreadSanitizer's runtime the main thread's overflow is not found
+    // in the guarded range and ends by SIGSEGV without the report.
+    if (std::string_view(GetParam().scenario) == "overflow-main")
+        GTEST_SKIP() << "the main thread's overflow is not reported under ThreadSanitizer";
+#endif
     const ProcessResult result = run_probe(GetParam().scenario);
     EXPECT_EQ(result.signal, SIGABRT);
     EXPECT_EQ(result.out, GetParam().out);
