@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,14 +26,10 @@
 namespace qor {
 namespace {
 
-// Room for the handler, which formats one number and writes a few pieces.
-constexpr std::size_t alternate_stack_size = 64 * 1024;
-
 //! What the fault handler knows about the thread it runs on.
 struct OverflowRecord {
     std::uintptr_t guard_start = 0;
     std::uintptr_t guard_end = 0;  //!< exclusive; equal to `guard_start` when unknown
-    long tid = 0;
 };
 
 // Per-thread by nature: the faulting thread's own record is read by the
@@ -103,7 +100,9 @@ void on_fault(int signal, siginfo_t* info, void* /*context*/) {
         // The name as set_current_thread_name recorded it, which may happen
         // after the guard was set up.
         const std::optional<std::string>& name = current_thread_name();
-        const fmt::format_int tid(record.tid);
+        // The id is read here, with a system call that is async-signal-safe,
+        // so that no thread pays for it unless it overflows.
+        const fmt::format_int tid(::syscall(SYS_gettid));
         write_unbuffered("\nthread '");
         write_unbuffered(name ? std::string_view(*name) : std::string_view("<unknown>"));
         write_unbuffered("' (");
@@ -210,13 +209,28 @@ void release_alternate_stack(void* mapping) {
         fail_teardown("failed to release the alternative stack");
 }
 
-}  // namespace
-
-ThreadStackGuard::ThreadStackGuard() {
+void install_fault_handlers_once() {
     std::call_once(handler_installed, [] {
         install_fault_handler(SIGSEGV);
         install_fault_handler(SIGBUS);
     });
+}
+
+}  // namespace
+
+ThreadStackGuard::ThreadStackGuard(const KnownThreadStack& stack) {
+    install_fault_handlers_once();
+    stack_t alternate{};
+    alternate.ss_sp = stack.alternate_stack;
+    alternate.ss_size = stack.alternate_size;
+    if (::sigaltstack(&alternate, nullptr) != 0)
+        fail("failed to allocate an alternative stack: ", errno);
+    overflow_record =
+        OverflowRecord{.guard_start = stack.guard_start, .guard_end = stack.guard_end};
+}
+
+ThreadStackGuard::ThreadStackGuard() {
+    install_fault_handlers_once();
 
     void* mapping = take_spare_alternate_stack();
     if (mapping == nullptr)
@@ -245,7 +259,6 @@ ThreadStackGuard::ThreadStackGuard() {
 
     OverflowRecord record;
     record_guard_range(record);
-    record.tid = current_thread_id();
     overflow_record = record;
 }
 

@@ -1,10 +1,6 @@
 #include "run/harness_thread.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <limits>
 #include <utility>
 
 #include "panic/panic.hpp"
@@ -12,6 +8,7 @@
 #include "panic/thread_identity.hpp"
 #include "qor/panic.hpp"
 #include "qor/thread.hpp"
+#include "run/thread_stack_pool.hpp"
 #include "run/thread_start_hook.hpp"
 
 namespace qor {
@@ -21,27 +18,28 @@ namespace qor {
 struct HarnessThread::Shared {
     ThreadOptions options;
     std::function<void()> entry;
+    //! Handed back once the thread has been joined; a detached thread keeps it.
+    ThreadStack stack;
     //! Written by the thread before it ends; read by `join` after it ended.
     bool panicked = false;
 };
 
 namespace {
 
-// Sets the stack size, raised to the system minimum; a size the system still
-// rejects is raised to the next page multiple and tried once more.
-int set_stack_size(pthread_attr_t& attributes, std::size_t requested) {
-    std::size_t size = std::max(requested, static_cast<std::size_t>(PTHREAD_STACK_MIN));
-    const int result = ::pthread_attr_setstacksize(&attributes, size);
-    if (result != EINVAL)
-        return result;
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (page <= 0)
-        return result;
-    const auto page_size = static_cast<std::size_t>(page);
-    if (size > std::numeric_limits<std::size_t>::max() - page_size)
-        return result;
-    size = (size + page_size - 1) / page_size * page_size;
-    return ::pthread_attr_setstacksize(&attributes, size);
+// The stack size threads get when nobody asks for one: the C library's
+// default, which follows the stack size limit.
+std::size_t default_stack_size() {
+    static const std::size_t size = [] {
+        pthread_attr_t defaults;
+        std::size_t value = 0;
+        if (::pthread_getattr_default_np(&defaults) == 0) {
+            (void)::pthread_attr_getstacksize(&defaults, &value);
+            (void)::pthread_attr_destroy(&defaults);
+        }
+        // glibc's own fallback when the limit says nothing usable.
+        return value != 0 ? value : static_cast<std::size_t>(2 * 1024 * 1024);
+    }();
+    return size;
 }
 
 // Owns thread attributes for the duration of one spawn.
@@ -70,7 +68,7 @@ void* HarnessThread::thread_main(void* argument) {
     const std::unique_ptr<std::shared_ptr<Shared>> owned(
         static_cast<std::shared_ptr<Shared>*>(argument));
     Shared& shared = **owned;
-    const ThreadStackGuard stack_guard;
+    const ThreadStackGuard stack_guard(shared.stack.guard());
     if (shared.options.name)
         set_current_thread_name(*shared.options.name);
     set_thread_capture(shared.options.capture);
@@ -90,17 +88,25 @@ IoResult<HarnessThread> HarnessThread::spawn(ThreadOptions options, std::functio
     ThreadAttributes attributes;
     if (attributes.init_result() != 0)
         return IoError::os(attributes.init_result());
-    if (options.stack_size) {
-        if (const int result = set_stack_size(attributes.get(), *options.stack_size); result != 0) {
-            return IoError::os(result);
-        }
+    const std::size_t size = std::max(options.stack_size.value_or(default_stack_size()),
+                                      static_cast<std::size_t>(PTHREAD_STACK_MIN));
+    IoResult<ThreadStack> stack = take_thread_stack(size);
+    if (!stack)
+        return stack.error();
+    if (const int result =
+            ::pthread_attr_setstack(&attributes.get(), stack.value().base(), stack.value().size);
+        result != 0) {
+        give_back_thread_stack(stack.value());
+        return IoError::os(result);
     }
-    auto shared = std::make_shared<Shared>(Shared{std::move(options), std::move(entry)});
+    auto shared =
+        std::make_shared<Shared>(Shared{std::move(options), std::move(entry), stack.value()});
     auto thread_reference = std::make_unique<std::shared_ptr<Shared>>(shared);
     pthread_t thread{};
     if (const int result =
             create_unhooked_thread(&thread, &attributes.get(), thread_main, thread_reference.get());
         result != 0) {
+        give_back_thread_stack(stack.value());
         return IoError::os(result);
     }
     // The new thread owns its reference from here on.
@@ -135,6 +141,7 @@ void HarnessThread::detach_if_joinable() {
         return;
     joinable_ = false;
     // Detaching a joinable thread cannot fail; nobody waits for its result.
+    // Its stack stays mapped for good: nobody learns when the thread is gone.
     (void)::pthread_detach(thread_);
 }
 
@@ -147,6 +154,7 @@ bool HarnessThread::join() {
     if (const int result = ::pthread_join(thread_, nullptr); result != 0) {
         QOR_PANIC("failed to join thread: {}", IoError::os(result).describe());
     }
+    give_back_thread_stack(shared_->stack);
     return shared_->panicked;
 }
 

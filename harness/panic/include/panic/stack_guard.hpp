@@ -12,16 +12,34 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace qor {
+
+//! Room for the fault handler, which formats one number and writes a few pieces.
+constexpr std::size_t alternate_stack_size = 64 * 1024;
+
+//! A thread stack whose layout its creator knows: the range an overflow runs
+//! into, and an alternate stack (guarded below) that stays mapped until the
+//! thread has ended.
+struct KnownThreadStack {
+    std::uintptr_t guard_start = 0;
+    std::uintptr_t guard_end = 0;  //!< exclusive
+    void* alternate_stack = nullptr;
+    std::size_t alternate_size = 0;
+};
 
 class ThreadStackGuard {
   public:
     //! Gives the calling thread an alternate signal stack (with a guard page of
-    //! its own) and records its stack's guard-page range and thread id.
+    //! its own) and records its stack's guard-page range.
     //! Installs the fault handler on first use. Panics when the alternate stack
     //! cannot be set up. A thread that already has an alternate stack keeps it.
     ThreadStackGuard();
+    //! Guards a new thread whose stack is `stack`: installs its alternate
+    //! stack and records its guard range, reading nothing from the system.
+    //! Both stay in place until the thread ends, which the stack outlives.
+    explicit ThreadStackGuard(const KnownThreadStack& stack);
     ~ThreadStackGuard();
     ThreadStackGuard(const ThreadStackGuard&) = delete;
     ThreadStackGuard& operator=(const ThreadStackGuard&) = delete;
