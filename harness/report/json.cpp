@@ -103,7 +103,7 @@ IoStatus JsonEventWriter::begin_run(std::size_t test_count,
 }
 
 IoStatus JsonEventWriter::test_started(const TestMeta& meta) {
-    return write_plain(
+    return add_plain(
         *output_,
         EventLine().text("type", "test").text("event", "started").text("name", meta.name).finish());
 }
@@ -134,7 +134,11 @@ IoStatus JsonEventWriter::test_finished(const TestCompletion& completion, const 
     if (outcome.kind == Outcome::Kind::ignored && completion.meta.ignore_message) {
         line.text("message", *completion.meta.ignore_message);
     }
-    return write_plain(*output_, line.finish());
+    return add_plain(*output_, line.finish());
+}
+
+IoStatus JsonEventWriter::flush() {
+    return output_->flush();
 }
 
 IoResult<bool> JsonEventWriter::end_run(const RunState& state) {

@@ -67,22 +67,25 @@ IoStatus PrettyWriter::begin_run(std::size_t test_count,
 IoStatus PrettyWriter::test_started(const TestMeta& meta) {
     if (multi_threaded_)
         return {};
-    return write_plain(*output_, test_line_prefix(meta));
+    return add_plain(*output_, test_line_prefix(meta));
 }
 
 IoStatus PrettyWriter::test_timed_out(const TestMeta& meta) {
     return write_plain(*output_, long_running_text(meta));
 }
 
-// The rest of the test line goes out in one flush: all of it in parallel
-// runs, the result after the prefix that test_started wrote in serial ones.
+// The rest of the test line: all of it in parallel runs, the result after
+// the prefix that test_started added in serial ones.
 IoStatus PrettyWriter::test_finished(const TestCompletion& completion, const RunState& /*state*/) {
     if (multi_threaded_)
         QOR_TRY(add_plain(*output_, test_line_prefix(completion.meta)));
     const ResultWord word = result_word(completion);
     QOR_TRY(add_coloured(*output_, use_colour_, word.text, word.colour));
     QOR_TRY(add_duration(completion));
-    QOR_TRY(add_plain(*output_, "\n"));
+    return add_plain(*output_, "\n");
+}
+
+IoStatus PrettyWriter::flush() {
     return output_->flush();
 }
 

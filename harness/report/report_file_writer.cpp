@@ -47,6 +47,11 @@ IoStatus ReportFileWriter::test_finished(const TestCompletion& completion, const
     return junit_.test_finished(completion, state);
 }
 
+IoStatus ReportFileWriter::flush() {
+    QOR_TRY(writer_->flush());
+    return junit_.flush();
+}
+
 IoResult<bool> ReportFileWriter::end_run(const RunState& state) {
     IoResult<bool> passed = writer_->end_run(state);
     if (!passed)

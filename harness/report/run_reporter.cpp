@@ -61,6 +61,7 @@ IoStatus RunReporter::handle_run_event(RunEvent event) {
                 count(std::move(result.completion));
                 return {};
             },
+            [&](const RunEvent::Flush&) { return writer_.flush(); },
         },
         event.value);
 }
@@ -68,6 +69,9 @@ IoStatus RunReporter::handle_run_event(RunEvent event) {
 IoStatus RunReporter::write_log_line(const TestCompletion& completion) {
     if (!log_file_)
         return {};
+    // The report's held lines go first: a log file that is the same file as
+    // standard output gets each log line just before its test's report line.
+    QOR_TRY(writer_.flush());
     QOR_TRY(log_file_->write_all(log_result_word(completion) + " " + completion.meta.name));
     if (completion.duration) {
         QOR_TRY(log_file_->write_all(" <" + fixed_seconds_text(*completion.duration, 3) + ">"));

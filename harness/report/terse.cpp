@@ -39,26 +39,29 @@ IoStatus TerseWriter::test_finished(const TestCompletion& completion, const RunS
     return write_failure_line(completion.meta);
 }
 
-// A result character and, when it ends a progress line, the counter leave in one flush.
+// A result character and, when it ends a progress line, the counter.
 IoStatus TerseWriter::write_result_character(std::string_view character, Colour colour) {
     QOR_TRY(add_coloured(*output_, use_colour_, character, colour));
     ++reported_count_;
     ++column_;
     if (column_ % (progress_line_width + 1) == progress_line_width) {
-        QOR_TRY(add_progress_counter());
+        return add_progress_counter();
     }
-    return output_->flush();
+    return {};
 }
 
 // The characters before a failure get their counter first, so the failure
-// stands on a line of its own. Counter and failure line leave in one flush.
+// stands on a line of its own.
 IoStatus TerseWriter::write_failure_line(const TestMeta& meta) {
     if (column_ != 0)
         QOR_TRY(add_progress_counter());
     ++reported_count_;
     QOR_TRY(add_plain(*output_, meta.name + " --- "));
     QOR_TRY(add_coloured(*output_, use_colour_, "FAILED", Colour::red));
-    QOR_TRY(add_plain(*output_, "\n"));
+    return add_plain(*output_, "\n");
+}
+
+IoStatus TerseWriter::flush() {
     return output_->flush();
 }
 

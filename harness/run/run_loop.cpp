@@ -33,16 +33,26 @@ IoStatus send_result(const RunEventHandler& on_event, TestCompletion completion)
     return on_event(RunEvent{RunEvent::Result{std::move(completion)}});
 }
 
-// One test at a time: no deadlines, so no Timeout is ever sent.
+// Sent before the loop waits and before a test's body may run: the report
+// may hold lines until then, and lines that follow each other leave together.
+IoStatus send_flush(const RunEventHandler& on_event) {
+    return on_event(RunEvent{RunEvent::Flush{}});
+}
+
+// One test at a time: no deadlines, so no Timeout is ever sent. The report
+// is written out before each test starts, its name included.
 IoStatus run_serially(const RunConfig& config, bool force_ignore, std::span<const QueuedTest> queue,
                       const RunEventHandler& on_event) {
     const auto channel = std::make_shared<CompletionChannel>();
     for (const QueuedTest& selected : queue) {
         QOR_TRY(send_wait(on_event, selected.meta));
-        TestThreadHandle handle =
-            start_test(config, force_ignore, selected.test_id, selected, channel);
+        QOR_TRY(send_flush(on_event));
+        StartedTest started =
+            start_test(config, force_ignore, selected.test_id, selected, channel, nullptr);
+        if (started.run_here)
+            started.run_here();
         TestCompletion completion = channel->receive();
-        join_test(handle, completion);
+        join_test(started.thread, completion);
         const bool stop = stops_run(config, completion);
         QOR_TRY(send_result(on_event, std::move(completion)));
         if (stop)
@@ -52,6 +62,10 @@ IoStatus run_serially(const RunConfig& config, bool force_ignore, std::span<cons
 }
 
 // The tests of a parallel run that have started and not been reported yet.
+// The tests that take the places of finished ones start before the report is
+// written out: the threads exist before the write wakes the report's reader,
+// which would otherwise take a processor a new test should get. Each new test
+// waits at its gate until the report is out.
 class ParallelRun {
   public:
     ParallelRun(const RunConfig& config, bool force_ignore, std::size_t thread_count,
@@ -65,18 +79,12 @@ class ParallelRun {
     IoStatus run(std::span<const QueuedTest> queue) {
         auto next = queue.begin();
         while (!running_.empty() || next != queue.end()) {
-            while (running_.size() < thread_count_ && next != queue.end()) {
-                QOR_TRY(start(*next++));
-            }
+            QOR_TRY(fill_free_places(next, queue.end()));
             IoResult<TestCompletion> received = wait_for_completion();
             if (!received)
                 return received.error();
-            TestCompletion& completion = received.value();
-            auto running = running_.find(completion.test_id);
-            join_test(running->second, completion);
-            running_.erase(running);
-            const bool stop = stops_run(config_, completion);
-            QOR_TRY(send_result(on_event_, std::move(completion)));
+            bool stop = false;
+            QOR_TRY(report(std::move(received.value()), stop));
             // Tests still running are abandoned: their threads can still send
             // into the channel, which they share, and the process ends with them.
             if (stop)
@@ -86,19 +94,53 @@ class ParallelRun {
     }
 
   private:
-    IoStatus start(const QueuedTest& selected) {
+    using QueueIterator = std::span<const QueuedTest>::iterator;
+
+    IoStatus fill_free_places(QueueIterator& next, QueueIterator end) {
+        std::vector<std::shared_ptr<StartGate>> gates;
+        std::vector<std::function<void()>> runs_here;
+        IoStatus started;
+        while (started.ok() && running_.size() < thread_count_ && next != end) {
+            gates.push_back(std::make_shared<StartGate>());
+            started = start(*next++, gates.back(), runs_here);
+        }
+        const IoStatus flushed = started.ok() ? send_flush(on_event_) : IoStatus();
+        // Opened whatever happened: no thread may wait for good.
+        for (const auto& gate : gates)
+            gate->open();
+        QOR_TRY(started);
+        QOR_TRY(flushed);
+        for (const auto& run : runs_here)
+            run();
+        return {};
+    }
+
+    IoStatus start(const QueuedTest& selected, const std::shared_ptr<StartGate>& gate,
+                   std::vector<std::function<void()>>& runs_here) {
         const Clock::time_point deadline = Clock::now() + warning_period_;
         QOR_TRY(send_wait(on_event_, selected.meta));
-        running_.emplace(selected.test_id,
-                         start_test(config_, force_ignore_, selected.test_id, selected, channel_));
+        StartedTest started =
+            start_test(config_, force_ignore_, selected.test_id, selected, channel_, gate);
+        if (started.run_here)
+            runs_here.push_back(std::move(started.run_here));
+        running_.emplace(selected.test_id, std::move(started.thread));
         warnings_.push_back({selected.test_id, selected.meta, deadline});
         return {};
+    }
+
+    IoStatus report(TestCompletion completion, bool& stop) {
+        auto running = running_.find(completion.test_id);
+        join_test(running->second, completion);
+        running_.erase(running);
+        stop = stops_run(config_, completion);
+        return send_result(on_event_, std::move(completion));
     }
 
     // Sleeps until a completion arrives, sending a Timeout for every test
     // whose warning deadline has passed meanwhile and that is still running.
     IoResult<TestCompletion> wait_for_completion() {
         while (true) {
+            QOR_TRY(send_flush(on_event_));
             if (warnings_.empty())
                 return channel_->receive();
             std::optional<TestCompletion> completion =

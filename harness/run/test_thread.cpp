@@ -31,32 +31,34 @@ Outcome with_failed_checks(Outcome outcome, std::size_t failed_checks) {
 
 }  // namespace
 
-TestThreadHandle start_test(const RunConfig& config, bool force_ignore, std::size_t test_id,
-                            const TestCase& test, const CompletionSender& sender) {
+StartedTest start_test(const RunConfig& config, bool force_ignore, std::size_t test_id,
+                       const TestCase& test, const CompletionSender& sender,
+                       const std::shared_ptr<StartGate>& gate) {
     if (force_ignore || test.meta.ignored) {
         sender->send(
             TestCompletion{.test_id = test_id, .meta = test.meta, .outcome = Outcome::ignored()});
-        return std::nullopt;
+        return {};
     }
-    const auto run = [test_id, meta = test.meta, no_capture = config.no_capture,
-                      policy = config.time_thresholds, body = test.body,
-                      sender] { run_body(test_id, meta, no_capture, policy, body, *sender); };
-    IoResult<HarnessThread> spawned = HarnessThread::spawn(
-        ThreadOptions{.name = test.meta.name, .stack_size = test_stack_size()}, run);
+    auto run = [test_id, meta = test.meta, no_capture = config.no_capture,
+                policy = config.time_thresholds, body = test.body, sender](StartGate* gate) {
+        run_body(test_id, meta, no_capture, policy, body, *sender, gate);
+    };
+    IoResult<HarnessThread> spawned =
+        HarnessThread::spawn(ThreadOptions{.name = test.meta.name, .stack_size = test_stack_size()},
+                             [run, gate] { run(gate.get()); });
     if (spawned)
-        return std::move(spawned.value());
+        return {.thread = std::move(spawned.value())};
 
     const IoError& error = spawned.error();
-    if (error.is_os() && error.os_code() == EAGAIN) {
-        // Out of threads for now: the test still runs, on this thread.
-        run();
-        return std::nullopt;
-    }
+    // Out of threads for now: the test still runs, on the caller's thread.
+    if (error.is_os() && error.os_code() == EAGAIN)
+        return {.run_here = [run] { run(nullptr); }};
     QOR_PANIC("failed to spawn thread to run test: {}", os_error_text(error.os_code()));
 }
 
 void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
-              const std::optional<TimingPolicy>& policy, TestBody body, CompletionChannel& sender) {
+              const std::optional<TimingPolicy>& policy, TestBody body, CompletionChannel& sender,
+              StartGate* gate) {
     const auto buffer = std::make_shared<CaptureBuffer>();
     if (!no_capture)
         set_thread_capture(buffer);
@@ -66,6 +68,9 @@ void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
     const SharedCurrentTest previous_test = set_current_test(test);
     const auto checks = std::make_shared<CheckRecord>();
     set_thread_check_record(checks);
+    // As late as can be: the report is likely out by now, and nothing waits.
+    if (gate != nullptr)
+        gate->wait_until_open();
     const std::optional<Clock::time_point> started =
         policy ? std::optional(Clock::now()) : std::nullopt;
 

@@ -95,6 +95,9 @@ TEST_F(PrettyReport, TestLineShowsTheColouredResultOfEachOutcome) {
                 EXPECT_EQ(recorded.text.empty(), multi_threaded);
                 ASSERT_TRUE(pretty.test_finished(completion(c.meta, c.outcome), {}).ok());
                 EXPECT_EQ(recorded.text, use_colour ? c.line : without_colour(c.line));
+                // Held until the run asks for it, so that the next line can join it.
+                EXPECT_TRUE(recorded.unflushed);
+                ASSERT_TRUE(pretty.flush().ok());
                 EXPECT_FALSE(recorded.unflushed);
             }
         }

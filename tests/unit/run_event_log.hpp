@@ -1,7 +1,9 @@
 // Records what the run loop reports, for tests that drive it with a table of tests.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -16,7 +18,8 @@ inline qor::TestCase table_entry(std::string name, qor::TestBody body, bool igno
     return {qor::TestMeta{.name = std::move(name), .ignored = ignored}, body};
 }
 
-//! The events as short texts ("W name", "T name", "R name") plus the full completions.
+//! The events as short texts ("W name", "T name", "R name") plus the full
+//! completions; flushes are counted apart, with the count each Wait saw.
 class EventLog {
   public:
     qor::RunEventHandler handler() {
@@ -26,12 +29,20 @@ class EventLog {
     const std::vector<qor::TestCompletion>& results() const { return results_; }
     //! The completion reported for `name`; fails the test when there is none.
     const qor::TestCompletion& result(const std::string& name) const;
+    //! Flushes so far; safe to read from test bodies while the loop runs.
+    std::size_t flushes() const { return flushes_.load(); }
+    //! Flushes that came before the Wait of `name`.
+    std::size_t flushes_before_wait(const std::string& name) const {
+        return flushes_before_wait_.at(name);
+    }
 
   private:
     qor::IoStatus record(qor::RunEvent event);
 
     std::vector<std::string> entries_;
     std::vector<qor::TestCompletion> results_;
+    std::atomic<std::size_t> flushes_{0};
+    std::map<std::string, std::size_t> flushes_before_wait_;
 };
 
 inline const qor::TestCompletion& EventLog::result(const std::string& name) const {
@@ -49,6 +60,9 @@ inline qor::IoStatus EventLog::record(qor::RunEvent event) {
         entries_.push_back("filtered " + std::to_string(filtered->count));
     } else if (const auto* wait = std::get_if<qor::RunEvent::Wait>(&event.value)) {
         entries_.push_back("W " + wait->meta.name);
+        flushes_before_wait_[wait->meta.name] = flushes_.load();
+    } else if (std::holds_alternative<qor::RunEvent::Flush>(event.value)) {
+        ++flushes_;
     } else if (const auto* timeout = std::get_if<qor::RunEvent::Timeout>(&event.value)) {
         entries_.push_back("T " + timeout->meta.name);
     } else {

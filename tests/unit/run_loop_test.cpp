@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 
+#include "panic/thread_identity.hpp"
 #include "qor/panic.hpp"
 #include "run_event_log.hpp"
 
@@ -42,6 +45,35 @@ TEST(SerialRun, AlternatesWaitAndResultWithOutcomes) {
     EXPECT_EQ(log.result("a_passes").outcome, Outcome::ok());
     EXPECT_EQ(log.result("b_fails").outcome, Outcome::failed());
     EXPECT_EQ(log.result("c_ignored").outcome, Outcome::ignored());
+}
+
+// What each test's body saw of the report: the flushes made by then.
+std::mutex seen_mutex;
+std::map<std::string, std::size_t> flushes_seen;
+const EventLog* watched_log = nullptr;
+
+void records_flushes() {
+    const std::lock_guard lock(seen_mutex);
+    flushes_seen[std::string(qor::thread_display_name())] = watched_log->flushes();
+}
+
+// The report may hold lines, but never while a body runs: a flush comes after
+// each test's Wait and before its body, serially and in parallel.
+TEST(RunLoop, ReportIsWrittenOutBeforeEachBodyRuns) {
+    for (const std::size_t threads : {1u, 3u}) {
+        SCOPED_TRACE(threads);
+        EventLog log;
+        watched_log = &log;
+        flushes_seen.clear();
+        std::vector<qor::TestCase> table;
+        for (int n = 1; n <= 8; ++n)
+            table.push_back(table_entry("t" + std::to_string(n), records_flushes));
+        ASSERT_TRUE(run(with_threads(threads), table, log).ok());
+        for (const qor::TestCase& test : table) {
+            EXPECT_GT(flushes_seen.at(test.meta.name), log.flushes_before_wait(test.meta.name))
+                << test.meta.name;
+        }
+    }
 }
 
 TEST(SerialRun, NeverWarnsHoweverShortThePeriod) {

@@ -38,6 +38,7 @@ class TerseReport : public ::testing::Test {
             ASSERT_TRUE(terse.test_started(meta).ok());
             ASSERT_TRUE(
                 terse.test_finished(completion(meta, outcome_of(result), "out\n"), state).ok());
+            ASSERT_TRUE(terse.flush().ok());
             ASSERT_FALSE(recorded.unflushed);
         }
     }

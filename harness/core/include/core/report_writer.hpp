@@ -77,10 +77,15 @@ class ReportWriter {
     //! Called at most once per test, when it has run past the warning period.
     virtual IoStatus test_timed_out(const TestMeta& /*meta*/) { return {}; }
     //! Called once per started test; `state` does not yet count this test.
+    //! `test_started` and `test_finished` may hold what they write until `flush`.
     virtual IoStatus test_finished(const TestCompletion& /*completion*/,
                                    const RunState& /*state*/) {
         return {};
     }
+    //! Writes out whatever the format holds. The run asks for it before a
+    //! test can run and before it waits for one, so a held line never waits
+    //! on a test, and lines that follow each other leave together.
+    virtual IoStatus flush() { return {}; }
     //! Called last, at most once; writes the summary and says whether the run passed.
     virtual IoResult<bool> end_run(const RunState& state) = 0;
 };

@@ -42,7 +42,10 @@ struct RunEvent {
     struct Result {
         TestCompletion completion;
     };
-    std::variant<FilteredOut, Filtered, Wait, Timeout, Result> value;
+    //! The loop is about to start a test or to wait for one: what has been
+    //! reported so far must be out.
+    struct Flush {};
+    std::variant<FilteredOut, Filtered, Wait, Timeout, Result, Flush> value;
 };
 
 }  // namespace qor

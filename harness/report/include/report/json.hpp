@@ -22,6 +22,7 @@ class JsonEventWriter : public ReportWriter {
     IoStatus test_started(const TestMeta& meta) override;
     IoStatus test_timed_out(const TestMeta& meta) override;
     IoStatus test_finished(const TestCompletion& completion, const RunState& state) override;
+    IoStatus flush() override;
     IoResult<bool> end_run(const RunState& state) override;
 
   private:

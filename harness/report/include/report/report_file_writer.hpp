@@ -29,6 +29,7 @@ class ReportFileWriter : public ReportWriter {
     IoStatus test_started(const TestMeta& meta) override;
     IoStatus test_timed_out(const TestMeta& meta) override;
     IoStatus test_finished(const TestCompletion& completion, const RunState& state) override;
+    IoStatus flush() override;
     //! Ends both reports, then closes the file; `writer`'s pass flag.
     IoResult<bool> end_run(const RunState& state) override;
 

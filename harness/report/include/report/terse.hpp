@@ -24,6 +24,7 @@ class TerseWriter : public ReportWriter {
     IoStatus begin_run(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
     IoStatus test_timed_out(const TestMeta& meta) override;
     IoStatus test_finished(const TestCompletion& completion, const RunState& state) override;
+    IoStatus flush() override;
     IoResult<bool> end_run(const RunState& state) override;
 
   private:

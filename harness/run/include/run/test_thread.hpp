@@ -9,6 +9,7 @@
 #include "qor/test_case.hpp"
 #include "run/completion_channel.hpp"
 #include "run/harness_thread.hpp"
+#include "run/start_gate.hpp"
 
 namespace qor {
 
@@ -16,17 +17,27 @@ namespace qor {
 //! body ran on the calling thread.
 using TestThreadHandle = std::optional<HarnessThread>;
 
+struct StartedTest {
+    TestThreadHandle thread;
+    //! Set when the system was out of threads: the test's run, which the
+    //! caller makes on its own thread once the gate would have opened.
+    std::function<void()> run_here;
+};
+
 //! Reports the test ignored (when `force_ignore` or its `ignored` flag says
-//! so) or starts its body on a thread named after it. When the system is out
-//! of threads the body runs on the calling thread instead; any other failure
-//! to create the thread panics.
-TestThreadHandle start_test(const RunConfig& config, bool force_ignore, std::size_t test_id,
-                            const TestCase& test, const CompletionSender& sender);
+//! so) or starts a thread named after it that runs the body, once `gate`
+//! opens when there is one. Any failure to create the thread other than a
+//! lack of threads panics.
+StartedTest start_test(const RunConfig& config, bool force_ignore, std::size_t test_id,
+                       const TestCase& test, const CompletionSender& sender,
+                       const std::shared_ptr<StartGate>& gate);
 
 //! Runs `body` on the calling thread, capturing its prints unless
 //! `no_capture`, timing it when there is a policy, and sends its completion.
+//! With a gate, the body waits for it to open.
 void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
-              const std::optional<TimingPolicy>& policy, TestBody body, CompletionChannel& sender);
+              const std::optional<TimingPolicy>& policy, TestBody body, CompletionChannel& sender,
+              StartGate* gate);
 
 //! Waits for the test's thread; a thread that panicked after its test
 //! reported `Ok` turns the outcome into a failure.
