@@ -94,14 +94,18 @@ std::optional<std::pair<double, std::string>> run_program(const std::vector<std:
     return std::pair{seconds, std::move(output)};
 }
 
-// Total wall time of `repeats` runs.
-std::optional<double> time_program(const std::vector<std::string>& argv, int repeats) {
-    double total = 0;
+// Total wall times of `repeats` runs of each, the two run in turn so that a
+// change in the machine's speed falls on both alike.
+std::optional<Sample> time_pair(const std::vector<std::string>& candidate,
+                                const std::vector<std::string>& floor, int repeats) {
+    Sample total{};
     for (int i = 0; i < repeats; ++i) {
-        const auto run = run_program(argv);
-        if (!run)
+        const auto candidate_run = run_program(candidate);
+        const auto floor_run = run_program(floor);
+        if (!candidate_run || !floor_run)
             return std::nullopt;
-        total += run->first;
+        total.candidate += candidate_run->first;
+        total.floor += floor_run->first;
     }
     return total;
 }
@@ -176,11 +180,14 @@ int main(int argc, char** argv) {
     const std::string started = utc_now();
     const std::string load_before = load_average();
 
+    // The rows marked "floor" measure what stops a goal: the same threads
+    // with the one write per test that a report needs, against the harness
+    // and against GoogleTest.
     std::vector<Workload> workloads = {
-        {"P1 start-up (x20)", "<=1.2", {}},
-        {"P2 per-test, 1 thread", "<=1.5", {}},
-        {"P2 per-test, 2 threads", "<=1.5", {}},
-        {"P3 2000x1ms vs gtest", "<=0.55", {}},
+        {"P1 start-up (x20)", "<=1.2", {}},         {"P2 per-test, 1 thread", "<=1.5", {}},
+        {"P2 per-test, 2 threads", "<=1.5", {}},    {"P3 2000x1ms vs gtest", "<=0.55", {}},
+        {"P2 1 thread vs line floor", "floor", {}}, {"P2 2 threads vs line floor", "floor", {}},
+        {"P3 line floor vs gtest", "floor", {}},
     };
     std::map<std::string, Workload> reported;
     const std::map<std::string, std::string> reported_targets = {{"P4_launch_8MiB", "<=1.1"},
@@ -195,14 +202,19 @@ int main(int argc, char** argv) {
             {{exe("bench_trivial_suite"), "--test-threads", "1"}, {exe("bench_thread_floor"), "1"}},
             {{exe("bench_trivial_suite"), "--test-threads", "2"}, {exe("bench_thread_floor"), "2"}},
             {{exe("bench_cpu_suite"), "--test-threads", "2"}, {exe("bench_gtest_cpu_suite")}},
+            {{exe("bench_trivial_suite"), "--test-threads", "1"},
+             {exe("bench_thread_floor"), "1", "--lines"}},
+            {{exe("bench_trivial_suite"), "--test-threads", "2"},
+             {exe("bench_thread_floor"), "2", "--lines"}},
+            {{exe("bench_thread_floor"), "2", "--tests", "2000", "--burn", "--lines"},
+             {exe("bench_gtest_cpu_suite")}},
         };
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             const int repeats = i == 0 ? 20 : 1;
-            const auto candidate = time_program(pairs[i].first, repeats);
-            const auto floor = time_program(pairs[i].second, repeats);
-            if (!candidate || !floor)
+            const auto sample = time_pair(pairs[i].first, pairs[i].second, repeats);
+            if (!sample)
                 return 1;
-            workloads[i].samples.push_back({*candidate, *floor});
+            workloads[i].samples.push_back(*sample);
         }
         for (const char* program : {"bench_launch", "bench_capture"}) {
             const auto run = run_program({exe(program)});
