@@ -71,16 +71,7 @@ void* HarnessThread::thread_main(void* argument) {
     const ThreadStackGuard stack_guard(shared.stack.guard());
     if (shared.options.name)
         set_current_thread_name(*shared.options.name);
-    set_thread_capture(shared.options.capture);
-    set_current_test(shared.options.test);
-    set_thread_check_record(shared.options.checks);
-    const SharedCurrentTest& test = shared.options.test;
-    shared.panicked =
-        catch_panic(shared.entry, test ? std::optional(test->location()) : std::nullopt)
-            .has_value();
-    set_thread_check_record(nullptr);
-    set_current_test(nullptr);
-    set_thread_capture(nullptr);
+    shared.panicked = shared.options.inherited.run(shared.entry).has_value();
     return nullptr;
 }
 
@@ -162,12 +153,9 @@ namespace {
 
 std::unique_ptr<HarnessThread> spawn_for_test_code(std::optional<std::string> name,
                                                    std::function<void()> entry) {
-    IoResult<HarnessThread> spawned =
-        HarnessThread::spawn(ThreadOptions{.name = std::move(name),
-                                           .capture = thread_capture(),
-                                           .test = current_test(),
-                                           .checks = thread_check_record()},
-                             std::move(entry));
+    IoResult<HarnessThread> spawned = HarnessThread::spawn(
+        ThreadOptions{.name = std::move(name), .inherited = ThreadInheritance::of_calling_thread()},
+        std::move(entry));
     if (!spawned)
         QOR_PANIC("failed to spawn thread: {}", spawned.error().describe());
     return std::make_unique<HarnessThread>(std::move(spawned.value()));

@@ -5,14 +5,10 @@
 #include <cerrno>
 #include <memory>
 #include <new>
-#include <optional>
 #include <utility>
 
-#include "panic/capture.hpp"
-#include "panic/check_record.hpp"
-#include "panic/panic.hpp"
 #include "panic/stack_guard.hpp"
-#include "run/current_test.hpp"
+#include "run/thread_inheritance.hpp"
 
 namespace qor {
 namespace {
@@ -30,26 +26,14 @@ CreateThread system_create_thread() {
 struct InheritedStart {
     void* (*start)(void*);
     void* argument;
-    SharedCapture capture;
-    SharedCurrentTest test;
-    SharedCheckRecord checks;
+    ThreadInheritance inherited;
 };
 
 void* start_inheriting_thread(void* raw) {
-    const std::unique_ptr<InheritedStart> inherited(static_cast<InheritedStart*>(raw));
+    const std::unique_ptr<InheritedStart> start(static_cast<InheritedStart*>(raw));
     const ThreadStackGuard stack_guard;
-    set_thread_capture(inherited->capture);
-    set_current_test(inherited->test);
-    set_thread_check_record(inherited->checks);
     void* result = nullptr;
-    // An exception other than a panic is placed at the test's definition, as
-    // on the test's own thread.
-    const std::optional<PanicLocation> escape_site =
-        inherited->test ? std::optional(inherited->test->location()) : std::nullopt;
-    (void)catch_panic([&] { result = inherited->start(inherited->argument); }, escape_site);
-    set_thread_check_record(nullptr);
-    set_current_test(nullptr);
-    set_thread_capture(nullptr);
+    (void)start->inherited.run([&] { result = start->start(start->argument); });
     return result;
 }
 
@@ -69,12 +53,11 @@ int create_unhooked_thread(pthread_t* thread, const pthread_attr_t* attributes,
 
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
                               void* (*start)(void*), void* argument) noexcept {
-    const qor::SharedCapture& capture = qor::thread_capture();
-    const qor::SharedCurrentTest& test = qor::current_test();
-    if (!capture && !test)
+    qor::ThreadInheritance inheritance = qor::ThreadInheritance::of_calling_thread();
+    if (inheritance.empty())
         return qor::create_unhooked_thread(thread, attributes, start, argument);
-    std::unique_ptr<qor::InheritedStart> inherited(new (std::nothrow) qor::InheritedStart{
-        start, argument, capture, test, qor::thread_check_record()});
+    std::unique_ptr<qor::InheritedStart> inherited(
+        new (std::nothrow) qor::InheritedStart{start, argument, std::move(inheritance)});
     if (!inherited)
         return EAGAIN;
     const int result = qor::create_unhooked_thread(thread, attributes, qor::start_inheriting_thread,

@@ -13,9 +13,7 @@
 #include <string>
 
 #include "core/io_error.hpp"
-#include "panic/capture.hpp"
-#include "panic/check_record.hpp"
-#include "run/current_test.hpp"
+#include "run/thread_inheritance.hpp"
 
 namespace qor {
 
@@ -25,12 +23,8 @@ struct ThreadOptions {
     //! Stack size in bytes, raised to the system minimum (and to a page
     //! multiple when the system insists); the system default when absent.
     std::optional<std::size_t> stack_size;
-    //! Installed as the thread's capture while its entry runs.
-    SharedCapture capture;
-    //! The test the thread works for while its entry runs.
-    SharedCurrentTest test;
-    //! Installed as the thread's record of failed checks while its entry runs.
-    SharedCheckRecord checks;
+    //! Installed on the thread while its entry runs.
+    ThreadInheritance inherited;
 };
 
 class HarnessThread {
