@@ -28,9 +28,12 @@ constexpr std::size_t initial_capacity = 4096;
 // virtual machines often tens of microseconds). So a buffer that outgrows
 // `small_limit` moves to storage offered huge pages, one fault per 2 MiB: at
 // first `first_large_capacity`, then eightfold (untouched capacity costs only
-// address space).
+// address space). The first is large because a regrowth is costly twice: it
+// copies everything so far, and the memory it leaves was faulted in for
+// nothing (a 64 MiB capture took 559 faults through a 16 MiB first step, 54
+// without it).
 constexpr std::size_t small_limit = std::size_t{64} << 10;
-constexpr std::size_t first_large_capacity = std::size_t{16} << 20;
+constexpr std::size_t first_large_capacity = std::size_t{128} << 20;
 constexpr std::size_t large_growth = 8;
 constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
 // The smallest page size Linux uses; the page holding a buffer's first byte is
