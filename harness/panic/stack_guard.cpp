@@ -223,8 +223,14 @@ ThreadStackGuard::ThreadStackGuard(const KnownThreadStack& stack) {
     stack_t alternate{};
     alternate.ss_sp = stack.alternate_stack;
     alternate.ss_size = stack.alternate_size;
-    if (::sigaltstack(&alternate, nullptr) != 0)
+    stack_t previous{};
+    if (::sigaltstack(&alternate, &previous) != 0)
         fail("failed to allocate an alternative stack: ", errno);
+    // A thread that got an alternate stack before this (AddressSanitizer
+    // gives every thread one, and unmaps whatever is installed when the
+    // thread ends) keeps it.
+    if ((previous.ss_flags & SS_DISABLE) == 0 && ::sigaltstack(&previous, nullptr) != 0)
+        fail("failed to restore the alternative stack: ", errno);
     overflow_record =
         OverflowRecord{.guard_start = stack.guard_start, .guard_end = stack.guard_end};
 }

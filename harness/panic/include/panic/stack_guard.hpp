@@ -37,7 +37,8 @@ class ThreadStackGuard {
     //! cannot be set up. A thread that already has an alternate stack keeps it.
     ThreadStackGuard();
     //! Guards a new thread whose stack is `stack`: installs its alternate
-    //! stack and records its guard range, reading nothing from the system.
+    //! stack (unless the thread has one already, which it keeps) and records
+    //! its guard range, reading nothing from the system.
     //! Both stay in place until the thread ends, which the stack outlives.
     explicit ThreadStackGuard(const KnownThreadStack& stack);
     ~ThreadStackGuard();
