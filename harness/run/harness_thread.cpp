@@ -1,6 +1,11 @@
 #include "run/harness_thread.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "panic/panic.hpp"
@@ -18,13 +23,60 @@ namespace qor {
 struct HarnessThread::Shared {
     ThreadOptions options;
     std::function<void()> entry;
-    //! Handed back once the thread has been joined; a detached thread keeps it.
-    ThreadStack stack;
+    //! A pooled stack, handed back once the thread has been joined (a
+    //! detached thread keeps it); none when the C library gave the stack.
+    std::optional<ThreadStack> stack;
     //! Written by the thread before it ends; read by `join` after it ended.
     bool panicked = false;
 };
 
 namespace {
+
+// ThreadSanitizer keeps about 900 KiB of its own state in each thread's
+// static TLS, which the C library carves out of a stack the caller provides.
+// It enlarges the stacks the C library maps to make room, but cannot enlarge
+// a provided one, and small test stacks then fail to start. Under it,
+// harness threads take the C library's stacks and the guard reads their bounds.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool pooled_stacks = false;
+#else
+constexpr bool pooled_stacks = true;
+#endif
+
+// Sets the stack size of a stack the C library maps; a size it rejects is
+// raised to the next page multiple and tried once more.
+int set_stack_size(pthread_attr_t& attributes, std::size_t size) {
+    const int result = ::pthread_attr_setstacksize(&attributes, size);
+    if (result != EINVAL)
+        return result;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page <= 0)
+        return result;
+    const auto page_size = static_cast<std::size_t>(page);
+    if (size > std::numeric_limits<std::size_t>::max() - page_size)
+        return result;
+    return ::pthread_attr_setstacksize(&attributes, (size + page_size - 1) / page_size * page_size);
+}
+
+// Gives `attributes` a stack of `size` bytes: a pooled one, which is
+// returned, or one the C library will map.
+IoResult<std::optional<ThreadStack>> set_stack(pthread_attr_t& attributes, std::size_t size) {
+    if constexpr (!pooled_stacks) {
+        if (const int result = set_stack_size(attributes, size); result != 0)
+            return IoError::os(result);
+        return std::optional<ThreadStack>();
+    }
+    IoResult<ThreadStack> stack = take_thread_stack(size);
+    if (!stack)
+        return stack.error();
+    if (const int result =
+            ::pthread_attr_setstack(&attributes, stack.value().base(), stack.value().size);
+        result != 0) {
+        give_back_thread_stack(stack.value());
+        return IoError::os(result);
+    }
+    return std::optional(stack.value());
+}
 
 // The stack size threads get when nobody asks for one: the C library's
 // default, which follows the stack size limit.
@@ -68,7 +120,11 @@ void* HarnessThread::thread_main(void* argument) {
     const std::unique_ptr<std::shared_ptr<Shared>> owned(
         static_cast<std::shared_ptr<Shared>*>(argument));
     Shared& shared = **owned;
-    const ThreadStackGuard stack_guard(shared.stack.guard());
+    std::optional<ThreadStackGuard> stack_guard;
+    if (shared.stack)
+        stack_guard.emplace(shared.stack->guard());
+    else
+        stack_guard.emplace();
     if (shared.options.name)
         set_current_thread_name(*shared.options.name);
     shared.panicked = shared.options.inherited.run(shared.entry).has_value();
@@ -81,15 +137,9 @@ IoResult<HarnessThread> HarnessThread::spawn(ThreadOptions options, std::functio
         return IoError::os(attributes.init_result());
     const std::size_t size = std::max(options.stack_size.value_or(default_stack_size()),
                                       static_cast<std::size_t>(PTHREAD_STACK_MIN));
-    IoResult<ThreadStack> stack = take_thread_stack(size);
+    IoResult<std::optional<ThreadStack>> stack = set_stack(attributes.get(), size);
     if (!stack)
         return stack.error();
-    if (const int result =
-            ::pthread_attr_setstack(&attributes.get(), stack.value().base(), stack.value().size);
-        result != 0) {
-        give_back_thread_stack(stack.value());
-        return IoError::os(result);
-    }
     auto shared =
         std::make_shared<Shared>(Shared{std::move(options), std::move(entry), stack.value()});
     auto thread_reference = std::make_unique<std::shared_ptr<Shared>>(shared);
@@ -97,7 +147,8 @@ IoResult<HarnessThread> HarnessThread::spawn(ThreadOptions options, std::functio
     if (const int result =
             create_unhooked_thread(&thread, &attributes.get(), thread_main, thread_reference.get());
         result != 0) {
-        give_back_thread_stack(stack.value());
+        if (stack.value())
+            give_back_thread_stack(*stack.value());
         return IoError::os(result);
     }
     // The new thread owns its reference from here on.
@@ -145,7 +196,8 @@ bool HarnessThread::join() {
     if (const int result = ::pthread_join(thread_, nullptr); result != 0) {
         QOR_PANIC("failed to join thread: {}", IoError::os(result).describe());
     }
-    give_back_thread_stack(shared_->stack);
+    if (shared_->stack)
+        give_back_thread_stack(*shared_->stack);
     return shared_->panicked;
 }
 
