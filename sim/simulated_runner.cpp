@@ -256,10 +256,12 @@ bool seed_fails() {
 
 int main(int argc, char** /*argv*/) {
     record_signal_state();
-    trace("start");
     trace_termination_signals();
     if (number_setting("QOR_SIM_IGNORE_SIGTERM") == 1ULL)
         std::signal(SIGTERM, SIG_IGN);
+    // Written once the signal handling is in place: a test that signals the
+    // runner as soon as it has started finds it ready.
+    trace("start");
     if (number_setting("QOR_SIM_STOP") == 1ULL)
         std::raise(SIGSTOP);
     if (const auto delay = number_setting("QOR_SIM_DELAY_MS")) {

@@ -32,40 +32,32 @@ struct HarnessThread::Shared {
 
 namespace {
 
+// Gives `attributes` a stack of `size` bytes: a pooled one, which is
+// returned, or one the C library will map.
+//
 // ThreadSanitizer keeps about 900 KiB of its own state in each thread's
 // static TLS, which the C library carves out of a stack the caller provides.
 // It enlarges the stacks the C library maps to make room, but cannot enlarge
 // a provided one, and small test stacks then fail to start. Under it,
-// harness threads take the C library's stacks and the guard reads their bounds.
+// harness threads take the C library's stacks and the guard reads their
+// bounds; a size the C library rejects is raised to the next page multiple
+// and tried once more.
 #if defined(__SANITIZE_THREAD__)
-constexpr bool pooled_stacks = false;
-#else
-constexpr bool pooled_stacks = true;
-#endif
-
-// Sets the stack size of a stack the C library maps; a size it rejects is
-// raised to the next page multiple and tried once more.
-int set_stack_size(pthread_attr_t& attributes, std::size_t size) {
-    const int result = ::pthread_attr_setstacksize(&attributes, size);
-    if (result != EINVAL)
-        return result;
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (page <= 0)
-        return result;
-    const auto page_size = static_cast<std::size_t>(page);
-    if (size > std::numeric_limits<std::size_t>::max() - page_size)
-        return result;
-    return ::pthread_attr_setstacksize(&attributes, (size + page_size - 1) / page_size * page_size);
-}
-
-// Gives `attributes` a stack of `size` bytes: a pooled one, which is
-// returned, or one the C library will map.
 IoResult<std::optional<ThreadStack>> set_stack(pthread_attr_t& attributes, std::size_t size) {
-    if constexpr (!pooled_stacks) {
-        if (const int result = set_stack_size(attributes, size); result != 0)
-            return IoError::os(result);
-        return std::optional<ThreadStack>();
+    int result = ::pthread_attr_setstacksize(&attributes, size);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (result == EINVAL && page > 0 &&
+        size <= std::numeric_limits<std::size_t>::max() - static_cast<std::size_t>(page)) {
+        const auto page_size = static_cast<std::size_t>(page);
+        result = ::pthread_attr_setstacksize(&attributes,
+                                             (size + page_size - 1) / page_size * page_size);
     }
+    if (result != 0)
+        return IoError::os(result);
+    return std::optional<ThreadStack>();
+}
+#else
+IoResult<std::optional<ThreadStack>> set_stack(pthread_attr_t& attributes, std::size_t size) {
     IoResult<ThreadStack> stack = take_thread_stack(size);
     if (!stack)
         return stack.error();
@@ -77,6 +69,7 @@ IoResult<std::optional<ThreadStack>> set_stack(pthread_attr_t& attributes, std::
     }
     return std::optional(stack.value());
 }
+#endif
 
 // The stack size threads get when nobody asks for one: the C library's
 // default, which follows the stack size limit.
