@@ -13,9 +13,11 @@ constexpr std::uint32_t closed = 0;
 constexpr std::uint32_t opened = 1;
 constexpr std::uint32_t sleeping = 2;
 
-// About a microsecond of polling: the loop opens the gate within one write
-// of starting the thread, and sleeping costs two system calls and two
-// context switches.
+// About 40 us of polling (a pause is about 20 ns on the machines measured):
+// the loop opens the gate after one write, which can wake the report's
+// reader onto the main thread's processor first, while sleeping costs two
+// system calls and two context switches. With 200 spins the gate cost 10,000
+// trivial tests at 2 threads about 16 % of their time; with 2,000, about 5 %.
 constexpr int spin_limit = 2000;
 
 void relax() {
