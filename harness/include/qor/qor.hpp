@@ -6,13 +6,15 @@
 //
 // Tests and their attributes (test.hpp, test_case.hpp), checks (check.hpp),
 // panics (panic.hpp), printing (print.hpp), threads (thread.hpp), OS error
-// texts (os_error.hpp) and the suite entry for a table of tests (run_suite.hpp).
+// texts (os_error.hpp), whether the report owns standard output
+// (report_output.hpp) and the suite entry for a table of tests (run_suite.hpp).
 #pragma once
 
 #include "qor/check.hpp"
 #include "qor/os_error.hpp"
 #include "qor/panic.hpp"
 #include "qor/print.hpp"
+#include "qor/report_output.hpp"
 #include "qor/run_suite.hpp"
 #include "qor/source_location.hpp"
 #include "qor/test.hpp"

@@ -38,7 +38,7 @@ struct TestMeta {
     std::uint32_t end_line = 0;
     std::uint32_t end_col = 0;
     PanicExpectation panic_expectation;
-    TestKind kind = TestKind::other;
+    TestKind kind = TestKind::unit;
 
     bool operator==(const TestMeta&) const = default;
 };
