@@ -14,6 +14,7 @@
 #include "qor/panic.hpp"
 #include "qor/print.hpp"
 #include "qor/run_suite.hpp"
+#include "qor/safe_open.hpp"
 #include "qor/source_location.hpp"
 #include "qor/test.hpp"
 #include "qor/test_case.hpp"
