@@ -22,7 +22,9 @@
 //                       by any cause, then takes a while (the memory is freed)
 //   QOR_SIM_PEER_PID    right after the start line, append "peer pid=<pid>
 //                       running=<yes|no>" to the QOR_SIM_TRACE file: whether
-//                       that process (another runner) still runs
+//                       that process (another runner) still runs, that is
+//                       still holds open files
+#include <dirent.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -253,19 +255,20 @@ void fill_memory() {
     held.assign(static_cast<std::size_t>(*mib) << 20, 1);
 }
 
-// Whether process `pid` still runs: it exists and is not a zombie.
+// Whether process `pid` still runs: it still holds open files. A process
+// that is ending closes its files, and so gives up any lock it holds, only
+// after freeing its memory, and becomes a zombie a moment later.
 bool is_running(unsigned long long pid) {
-    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (stat == nullptr)
+    DIR* files = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    if (files == nullptr)
         return false;
-    char text[512] = {};
-    const std::size_t length = std::fread(text, 1, sizeof text - 1, stat);
-    std::fclose(stat);
-    const std::string_view line(text, length);
-    const std::size_t name_end = line.rfind(") ");
-    if (name_end == std::string_view::npos || name_end + 2 >= line.size())
-        return false;
-    return line[name_end + 2] != 'Z' && line[name_end + 2] != 'X';
+    bool any = false;
+    while (const dirent* entry = ::readdir(files)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            any = true;
+    }
+    ::closedir(files);
+    return any;
 }
 
 void trace_peer() {

@@ -104,6 +104,11 @@ std::string_view kind_of(mode_t mode) {
     return "no regular file";
 }
 
+IoError not_regular(const std::string& path, mode_t mode, std::string_view what) {
+    return IoError::custom("InvalidInput", fmt::format("{} `{}` is {}, not a regular file", what,
+                                                       path, kind_of(mode)));
+}
+
 // The link `name` in `directory` (`link` open on it with O_PATH), by the
 // planted-link rule: its target, or why it must not be followed.
 IoResult<std::string> follow(int directory, int link) {
@@ -129,16 +134,28 @@ IoResult<int> finish_open(Descriptor fd, const std::string& path, int flags, Exp
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0)
         return IoError::last_os_error();
-    if (expected == ExpectedFile::regular && !S_ISREG(status.st_mode)) {
-        return IoError::custom("InvalidInput", fmt::format("{} `{}` is {}, not a regular file",
-                                                           what, path, kind_of(status.st_mode)));
-    }
+    if (expected == ExpectedFile::regular && !S_ISREG(status.st_mode))
+        return not_regular(path, status.st_mode, what);
     const int status_flags = ::fcntl(fd.get(), F_GETFL);
     if (status_flags < 0 || ::fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0)
         return IoError::last_os_error();
     if ((flags & O_TRUNC) != 0 && S_ISREG(status.st_mode) && ::ftruncate(fd.get(), 0) != 0)
         return IoError::last_os_error();
     return fd.release();
+}
+
+// The error of an open of the last component that failed: where a regular
+// file is expected and something else stands there (a FIFO without a reader
+// fails with ENXIO, a directory with EISDIR), that it is no regular file.
+IoError open_failure(int directory, const std::string& name, const std::string& path,
+                     ExpectedFile expected, std::string_view what) {
+    const IoError error = IoError::last_os_error();
+    struct stat status {};
+    if (expected == ExpectedFile::regular &&
+        ::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
+        return not_regular(path, status.st_mode, what);
+    return error;
 }
 
 }  // namespace
@@ -184,7 +201,7 @@ IoResult<int> open_checked(const std::string& path, int flags, mode_t mode, Expe
                 return finish_open(std::move(file), path, flags, expected, what);
             // ELOOP: the last component is a symbolic link (O_NOFOLLOW).
             if (errno != ELOOP || last_link_refused)
-                return IoError::last_os_error();
+                return open_failure(directory.get(), name, path, expected, what);
         }
         Descriptor entry(open_retrying(directory.get(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
         if (entry.get() < 0)

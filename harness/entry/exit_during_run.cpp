@@ -14,6 +14,11 @@
 #include "qor/panic.hpp"
 #include "run/current_test.hpp"
 
+// Registers a handler for quick_exit() that is handed the status. The C
+// library calls handlers registered this way with their argument and the
+// status, as it calls on_exit() handlers; at_quick_exit() hides the status.
+extern "C" int __cxa_at_quick_exit(void (*handler)(void*), void* owner);
+
 namespace qor {
 namespace {
 
@@ -22,11 +27,6 @@ namespace {
 // process whose run is in progress, 0 when none is: a child that a test
 // forks inherits the handler, and its exit() is its own business.
 std::atomic<pid_t> running_process{0};
-
-// Registers a handler for quick_exit() that is handed the status. The C
-// library calls handlers registered this way with their argument and the
-// status, as it calls on_exit() handlers; at_quick_exit() hides the status.
-extern "C" int __cxa_at_quick_exit(void (*handler)(void*), void* owner);
 
 std::string exit_message(std::string_view function, int status) {
     if (const SharedCurrentTest& test = current_test())
