@@ -10,14 +10,21 @@
 //                       QOR_HOST_TEST_* / QOR_RANDOM_SEED variable as NAME=VALUE, sorted by name
 //   QOR_SIM_TRACE       append "start <runner> pid=<pid> ns=<t>" first and
 //                       "end <runner> pid=<pid> ns=<t>" last to this file, t on
-//                       the system's monotonic clock; SIGINT, SIGTERM and SIGHUP
-//                       append "signal <runner> pid=<pid> ns=<t> signal=<n>" and
-//                       then end the runner by that signal
+//                       the system's monotonic clock; SIGINT, SIGTERM and SIGHUP,
+//                       unless started ignored, append "signal <runner> pid=<pid>
+//                       ns=<t> signal=<n>" and then end the runner by that signal
 //   QOR_SIM_SIGNAL_STATE  append "<runner> blocked=<list> ignored=<list> handled=<list>"
 //                       to this file as the runner starts: the signal numbers
 //                       blocked, ignored and caught, comma-separated, or "none"
 //   QOR_SIM_IGNORE_SIGTERM  "1": ignore SIGTERM (after the trace's handlers)
 //   QOR_SIM_STOP        "1": stop itself with SIGSTOP after the start line
+//   QOR_SIM_MEMORY_MB   fill this many MiB of memory first: the runner's end,
+//                       by any cause, then takes a while (the memory is freed)
+//   QOR_SIM_PEER_PID    right after the start line, append "peer pid=<pid>
+//                       running=<yes|no>" to the QOR_SIM_TRACE file: whether
+//                       that process (another runner) still runs, that is
+//                       still holds open files
+#include <dirent.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -197,8 +204,11 @@ void trace_signal_and_end(int signal) {
 void trace_termination_signals() {
     if (std::getenv("QOR_SIM_TRACE") == nullptr)
         return;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signal, trace_signal_and_end);
+    // A signal the runner was started with ignored stays ignored (nohup).
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        if (std::signal(signal, trace_signal_and_end) == SIG_IGN)
+            std::signal(signal, SIG_IGN);
+    }
 }
 
 template <typename InList>
@@ -236,6 +246,40 @@ void record_signal_state() {
                           " handled=" + with_action(Action::handled) + "\n");
 }
 
+// Memory the runner holds until it ends; the kernel frees it as the runner ends.
+void fill_memory() {
+    const auto mib = number_setting("QOR_SIM_MEMORY_MB");
+    if (!mib)
+        return;
+    static std::vector<char> held;
+    held.assign(static_cast<std::size_t>(*mib) << 20, 1);
+}
+
+// Whether process `pid` still runs: it still holds open files. A process
+// that is ending closes its files, and so gives up any lock it holds, only
+// after freeing its memory, and becomes a zombie a moment later.
+bool is_running(unsigned long long pid) {
+    DIR* files = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    if (files == nullptr)
+        return false;
+    bool any = false;
+    while (const dirent* entry = ::readdir(files)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            any = true;
+    }
+    ::closedir(files);
+    return any;
+}
+
+void trace_peer() {
+    const char* path = std::getenv("QOR_SIM_TRACE");
+    const auto peer = number_setting("QOR_SIM_PEER_PID");
+    if (path == nullptr || !peer)
+        return;
+    append_line(path, "peer pid=" + std::to_string(*peer) +
+                          " running=" + (is_running(*peer) ? "yes" : "no") + "\n");
+}
+
 bool seed_fails() {
     const auto seeds = variable("QOR_SIM_FAIL_SEEDS");
     const auto seed = variable("QOR_RANDOM_SEED");
@@ -256,12 +300,14 @@ bool seed_fails() {
 
 int main(int argc, char** /*argv*/) {
     record_signal_state();
+    fill_memory();
     trace_termination_signals();
     if (number_setting("QOR_SIM_IGNORE_SIGTERM") == 1ULL)
         std::signal(SIGTERM, SIG_IGN);
     // Written once the signal handling is in place: a test that signals the
     // runner as soon as it has started finds it ready.
     trace("start");
+    trace_peer();
     if (number_setting("QOR_SIM_STOP") == 1ULL)
         std::raise(SIGSTOP);
     if (const auto delay = number_setting("QOR_SIM_DELAY_MS")) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -12,6 +13,11 @@
 #include "entry/process_exit.hpp"
 #include "qor/panic.hpp"
 #include "run/current_test.hpp"
+
+// Registers a handler for quick_exit() that is handed the status. The C
+// library calls handlers registered this way with their argument and the
+// status, as it calls on_exit() handlers; at_quick_exit() hides the status.
+extern "C" int __cxa_at_quick_exit(void (*handler)(void*), void* owner);
 
 namespace qor {
 namespace {
@@ -22,20 +28,32 @@ namespace {
 // forks inherits the handler, and its exit() is its own business.
 std::atomic<pid_t> running_process{0};
 
-std::string exit_message(int status) {
+std::string exit_message(std::string_view function, int status) {
     if (const SharedCurrentTest& test = current_test())
-        return fmt::format("error: test `{}` called exit({}) during the run\n", test->name, status);
-    return fmt::format("error: exit({}) called during the run\n", status);
+        return fmt::format("error: test `{}` called {}({}) during the run\n", test->name, function,
+                           status);
+    return fmt::format("error: {}({}) called during the run\n", function, status);
+}
+
+// Reports an exit of the process whose run is in progress and ends it with
+// status 101; returns for any other (no run, or a forked child).
+void end_run(std::string_view function, int status) {
+    if (running_process.load() != ::getpid())
+        return;
+    // Standard error is the last place to report to; the status tells either way.
+    (void)write_all_fd(2, exit_message(function, status));
+    exit_process(101);
 }
 
 // Runs inside exit(), before the handlers registered earlier (static
 // destructors of the harness among them) and before stdio is flushed.
 void end_run_on_exit(int status, void* /*unused*/) {
-    if (running_process.load() != ::getpid())
-        return;
-    // Standard error is the last place to report to; the status tells either way.
-    (void)write_all_fd(2, exit_message(status));
-    exit_process(101);
+    end_run("exit", status);
+}
+
+// Runs inside quick_exit(), before the handlers registered earlier.
+void end_run_on_quick_exit(void* /*unused*/, int status) {
+    end_run("quick_exit", status);
 }
 
 void register_exit_handler() {
@@ -43,6 +61,11 @@ void register_exit_handler() {
     static const bool registered = [] {
         if (::on_exit(end_run_on_exit, nullptr) != 0)
             QOR_PANIC("failed to register the exit handler");
+        // Stored and called back with its own type: the casts only pass it
+        // through (by way of the generic function pointer type).
+        const auto generic = reinterpret_cast<void (*)()>(end_run_on_quick_exit);
+        if (__cxa_at_quick_exit(reinterpret_cast<void (*)(void*)>(generic), nullptr) != 0)
+            QOR_PANIC("failed to register the quick_exit handler");
         return true;
     }();
     (void)registered;

@@ -7,7 +7,9 @@
 #include "cli/command_line.hpp"
 #include "cli/listing.hpp"
 #include "core/fd_output.hpp"
+#include "core/settings.hpp"
 #include "entry/exit_during_run.hpp"
+#include "entry/output_file_clash.hpp"
 #include "entry/process_exit.hpp"
 #include "entry/report_output_owner.hpp"
 #include "entry/run_tests.hpp"
@@ -59,6 +61,10 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
     if (const auto* error = std::get_if<ShardSettingError>(&shard))
         fail_with_error_line(fmt::format("error: {}\n", error->message));
     config.shard = std::get<std::optional<Shard>>(shard);
+    // Refused before either file is opened: opening one empties the other.
+    if (const std::optional<std::string> clash =
+            output_file_clash(config.log_path, read_setting(settings::xml_output_file).text))
+        fail_with_error_line(fmt::format("error: {}\n", *clash));
     // A stack size no thread can be given would otherwise show only as the
     // tests start: it is refused before anything of the run is written.
     if (const IoStatus usable = check_test_stack_size(); !usable) {

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/io_error.hpp"
+#include "core/safe_open.hpp"
 
 namespace qor {
 namespace {
@@ -20,12 +21,11 @@ ShardSettingError set_without(std::string_view set, std::string_view missing) {
 // Creates the file, or only updates its times when it exists: its content is
 // not the harness's to change.
 IoStatus create_or_touch(const std::string& path) {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return IoError::last_os_error();
+    IoResult<int> opened = open_checked(path, O_WRONLY | O_CREAT, 0666, ExpectedFile::regular,
+                                        settings::shard_status_file.name);
+    if (!opened)
+        return opened.error();
+    const int fd = *opened;
     if (::futimens(fd, nullptr) != 0) {
         const IoError error = IoError::last_os_error();
         (void)::close(fd);

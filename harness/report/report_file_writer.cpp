@@ -1,13 +1,19 @@
 #include "report/report_file_writer.hpp"
 
+#include "core/log_file.hpp"
+#include "core/settings.hpp"
+
 namespace qor {
 
 IoResult<std::unique_ptr<ReportWriter>> ReportFileWriter::create(
     std::unique_ptr<ReportWriter> writer, const std::string& path) {
-    IoResult<std::unique_ptr<FileOutput>> file = FileOutput::create(path);
+    // The engine names a file to create: a FIFO or device there is refused.
+    IoResult<LogFile> file =
+        LogFile::create(path, ExpectedFile::regular, settings::xml_output_file.name);
     if (!file)
         return file.error();
-    return std::unique_ptr<ReportWriter>(new ReportFileWriter(std::move(writer), std::move(*file)));
+    return std::unique_ptr<ReportWriter>(
+        new ReportFileWriter(std::move(writer), std::make_unique<FileOutput>(std::move(*file))));
 }
 
 ReportFileWriter::ReportFileWriter(std::unique_ptr<ReportWriter> writer,

@@ -65,8 +65,14 @@ bool contains(const std::string& text, const std::string& part) {
 
 struct ExitCase {
     std::string test;
+    std::string call;  // exit or quick_exit
     int status;
 };
+
+std::string exit_error(const ExitCase& c) {
+    return "error: test `" + c.test + "` called " + c.call + "(" + std::to_string(c.status) +
+           ") during the run\n";
+}
 
 class ExitDuringRun : public testing::TestWithParam<ExitCase> {};
 
@@ -77,8 +83,7 @@ TEST_P(ExitDuringRun, EndsWithStatus101AndNamesTheTestAfterAFailureInSerial) {
     EXPECT_EQ(result.exit_code, 101);
     EXPECT_EQ(result.out,
               "\nrunning 2 tests\ntest exit_a_fails_first ... FAILED\ntest " + c.test + " ... ");
-    EXPECT_EQ(result.err, "error: test `" + c.test + "` called exit(" + std::to_string(c.status) +
-                              ") during the run\n");
+    EXPECT_EQ(result.err, exit_error(c));
 }
 
 TEST_P(ExitDuringRun, EndsWithStatus101InParallelInEveryFormat) {
@@ -92,15 +97,17 @@ TEST_P(ExitDuringRun, EndsWithStatus101InParallelInEveryFormat) {
         arguments.insert(arguments.end(), format.begin(), format.end());
         const ProcessResult result = run_suite(arguments);
         EXPECT_EQ(result.exit_code, 101) << testing::PrintToString(format);
-        EXPECT_EQ(result.err, "error: test `" + c.test + "` called exit(" +
-                                  std::to_string(c.status) + ") during the run\n");
+        EXPECT_EQ(result.err, exit_error(c));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, ExitDuringRun,
-                         testing::Values(ExitCase{"exit_zero", 0}, ExitCase{"exit_three", 3},
-                                         ExitCase{"exit_on_std_thread", 0},
-                                         ExitCase{"exit_on_pthread", 7}),
+                         testing::Values(ExitCase{"exit_zero", "exit", 0},
+                                         ExitCase{"exit_three", "exit", 3},
+                                         ExitCase{"exit_on_std_thread", "exit", 0},
+                                         ExitCase{"exit_on_pthread", "exit", 7},
+                                         ExitCase{"quick_exit_zero", "quick_exit", 0},
+                                         ExitCase{"quick_exit_on_std_thread", "quick_exit", 4}),
                          [](const auto& info) { return info.param.test; });
 
 TEST(ExitOutsideTheRun, LeavesAPassingRunAndAForkedChildAlone) {

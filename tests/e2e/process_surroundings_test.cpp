@@ -1,16 +1,23 @@
 // The real executables in surroundings that misbehave: a slow reader behind
 // non-blocking pipes, fault signals that some process sends, process tools
 // that look for the suite by name, the smallest test stacks and sizes no
-// thread can get, and log-file paths through planted symlinks.
+// thread can get, and the harness's file paths through planted symlinks and
+// to FIFOs and devices.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -315,6 +322,63 @@ TEST_F(LogFileSymlink, PlantedInAStickyWorldWritableDirectoryIsRefused) {
     }
 }
 
+// A directory link planted by someone else earlier in the path, not as its
+// last component: every file the harness writes or locks refuses it, and the
+// file behind it stays as it was.
+TEST_F(LogFileSymlink, PlantedDirectoryLinkEarlierInThePathIsRefusedForEveryFile) {
+    const std::string sticky = make_directory(temp_, "tmp", 01777, 0);
+    const std::string planted = sticky + "/dir";
+    ASSERT_EQ(::symlink(temp_.path().c_str(), planted.c_str()), 0);
+    ASSERT_EQ(::lchown(planted.c_str(), nobody, static_cast<gid_t>(-1)), 0);
+    const std::string through = planted + "/target";
+    const std::string host_test = qor_test::hardware_test_names[1];
+    const struct {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::map<std::string, std::optional<std::string>> environment;
+        std::string err;
+        std::string out;
+    } cases[] = {
+        {"--logfile",
+         {"--logfile", through},
+         {},
+         std::string("warning: `--logfile` is deprecatederror: io error when running tests: ") +
+             permission_denied + "\n",
+         ""},
+        {"XML_OUTPUT_FILE",
+         {},
+         {{"XML_OUTPUT_FILE", through}},
+         std::string("error: io error when running tests: ") + permission_denied + "\n",
+         ""},
+        {"TEST_SHARD_STATUS_FILE",
+         {},
+         {{"TEST_SHARD_STATUS_FILE", through}},
+         "error: TEST_SHARD_STATUS_FILE is `" + through +
+             "`, which cannot be created: " + permission_denied + "\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProcessOptions options;
+        options.environment = c.environment;
+        const ProcessResult result = run_process(QOR_HARDWARE_E2E, c.arguments, options);
+        EXPECT_EQ(result.exit_code, 101);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(qor_test::read_file(target_), "only root may read this\n");
+    }
+    ProcessOptions lock;
+    lock.environment["QOR_CARD_LOCK"] = temp_.path() + "/tmp/dir/card.lock";
+    const ProcessResult locked =
+        run_process(QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test}, lock);
+    EXPECT_EQ(locked.exit_code, 101);
+    EXPECT_NE(locked.out.find(std::string("\nlaunch Q760 host exchange test runner: ") +
+                              permission_denied + "\n"),
+              std::string::npos)
+        << locked.out;
+    EXPECT_FALSE(fs::exists(temp_.file("card.lock")));
+}
+
 struct FollowedSymlinkCase {
     const char* label;
     mode_t directory_mode;
@@ -341,6 +405,76 @@ TEST_F(LogFileSymlink, OthersAreFollowed) {
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.err, "warning: `--logfile` is deprecated");
         EXPECT_EQ(qor_test::read_file(target_), hardware_log());
+    }
+}
+
+// Opens `fifo` for reading after 3 s and drains it until stopped: a suite
+// that waits in its open of the FIFO for a reader then goes on.
+std::jthread late_fifo_reader(const std::string& fifo) {
+    return std::jthread([fifo](const std::stop_token& stop) {
+        const auto opening = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!stop.stop_requested() && std::chrono::steady_clock::now() < opening)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (reader == -1)
+            return;
+        char buffer[4096];
+        while (!stop.stop_requested()) {
+            if (::read(reader, buffer, sizeof buffer) <= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::close(reader);
+    });
+}
+
+// Where the harness creates a file of its own, a FIFO or a device is refused
+// with an error naming the setting, at once; the log file may be a device
+// (/dev/stdout), but a FIFO without a reader fails instead of waiting for one.
+TEST(HarnessFiles, AFifoOrDeviceWhereARegularFileIsExpectedIsRefusedAtOnce) {
+    qor_test::TempDir temp;
+    const std::string fifo = temp.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const auto refused = [](const std::string& setting, const std::string& path,
+                            const std::string& kind) {
+        return "Custom { kind: InvalidInput, error: \"" + setting + " `" + path + "` is " + kind +
+               ", not a regular file\" }\n";
+    };
+    const struct {
+        std::vector<std::string> arguments;
+        std::map<std::string, std::optional<std::string>> environment;
+        std::string err;
+    } cases[] = {
+        {{},
+         {{"XML_OUTPUT_FILE", fifo}},
+         "error: io error when running tests: " + refused("XML_OUTPUT_FILE", fifo, "a FIFO")},
+        {{},
+         {{"XML_OUTPUT_FILE", "/dev/null"}},
+         "error: io error when running tests: " +
+             refused("XML_OUTPUT_FILE", "/dev/null", "a character device")},
+        {{},
+         {{"TEST_SHARD_STATUS_FILE", fifo}},
+         "error: TEST_SHARD_STATUS_FILE is `" + fifo +
+             "`, which cannot be created: " + refused("TEST_SHARD_STATUS_FILE", fifo, "a FIFO")},
+        {{},
+         {{"TEST_SHARD_STATUS_FILE", "/dev/null"}},
+         "error: TEST_SHARD_STATUS_FILE is `/dev/null`, which cannot be created: " +
+             refused("TEST_SHARD_STATUS_FILE", "/dev/null", "a character device")},
+        {{"--logfile", fifo},
+         {},
+         "warning: `--logfile` is deprecatederror: io error when running tests: Os { code: 6, "
+         "kind: Uncategorized, message: \"No such device or address\" }\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        const std::jthread reader = late_fifo_reader(fifo);
+        ProcessOptions options;
+        options.environment = c.environment;
+        const auto started = std::chrono::steady_clock::now();
+        const ProcessResult result = run_process(QOR_HARDWARE_E2E, c.arguments, options);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        EXPECT_EQ(result.exit_code, 101);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
     }
 }
 

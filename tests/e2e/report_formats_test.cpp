@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <stdexcept>
@@ -218,6 +219,41 @@ TEST(ReportFormats, LogFileThatCannotBeCreatedStopsTheRunBeforeAnyOutput) {
               "warning: `--logfile` is deprecated"
               "error: io error when running tests: Os { code: 2, kind: NotFound, message: \"No "
               "such file or directory\" }\n");
+}
+
+TEST(ReportFormats, ReportFileAndLogFileNamingOneFileStopTheRunBeforeAnyOutput) {
+    qor_test::TempDir temp;
+    const std::string log = temp.file("run.log");
+    const std::string hard_link = temp.file("hard.log");
+    const std::string symbolic_link = temp.file("symbolic.log");
+    const std::string earlier = "written before the run\n";
+    { std::ofstream(log) << earlier; }
+    std::filesystem::create_hard_link(log, hard_link);
+    std::filesystem::create_symlink(log, symbolic_link);
+    const struct {
+        std::string report;
+        std::string log;
+    } cases[] = {
+        {log, log},
+        {temp.file("new.xml"), temp.path() + "/./new.xml"},
+        {hard_link, log},
+        {symbolic_link, log},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report + " " + c.log);
+        ProcessOptions options;
+        options.environment["XML_OUTPUT_FILE"] = c.report;
+        const ProcessResult result =
+            run_process(QOR_HARDWARE_E2E, {"--logfile", c.log, "--ignored"}, options);
+        EXPECT_EQ(result.exit_code, 101);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+                  "warning: `--logfile` is deprecated"
+                  "error: XML_OUTPUT_FILE `" +
+                      c.report + "` and --logfile `" + c.log + "` name the same file\n");
+        EXPECT_EQ(qor_test::read_file(log), earlier);
+        EXPECT_FALSE(std::filesystem::exists(temp.file("new.xml")));
+    }
 }
 
 // Runs the suite with standard output on `stdout_fd`, standard error into a

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +172,65 @@ TEST_F(RunnerSupervision, ALaunchWaitsWhileAnotherProcessHoldsTheCard) {
     EXPECT_EQ(run_spans(read_trace(trace_path)).size(), 1U);
 }
 
+TEST_F(RunnerSupervision, TheCardStaysLockedUntilTheRunnerIsGoneWhicheverEndsFirst) {
+    // The first suite ends while its runner runs, killed outright or after
+    // its 2 s wait for a runner that ignores SIGTERM. That runner holds much
+    // memory, so its own end takes a while after the suite's; the second
+    // suite's runner, waiting for the card meanwhile, says at its start
+    // whether the first runner still runs.
+    const struct {
+        int signal;
+        std::map<std::string, std::optional<std::string>> first_runner;
+    } cases[] = {
+        {SIGKILL, {{"QOR_SIM_DELAY_MS", "30000"}, {"QOR_SIM_MEMORY_MB", "512"}}},
+        {SIGTERM,
+         {{"QOR_SIM_DELAY_MS", "30000"},
+          {"QOR_SIM_MEMORY_MB", "512"},
+          {"QOR_SIM_IGNORE_SIGTERM", "1"}}},
+    };
+    const std::vector<std::string> arguments = {"--ignored", "--exact", host_test};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        std::filesystem::remove(trace_path);
+        BackgroundProcess first(QOR_HARDWARE_E2E, arguments, traced(c.first_runner));
+        const std::optional<TraceEvent> start = first_start();
+        ASSERT_TRUE(start) << "no runner started";
+        const std::string first_runner = std::to_string(start->pid);
+        BackgroundProcess second(QOR_HARDWARE_E2E, arguments,
+                                 traced({{"QOR_SIM_PEER_PID", first_runner}}));
+        std::this_thread::sleep_for(500ms);
+        ASSERT_EQ(::kill(first.pid(), c.signal), 0);
+        EXPECT_EQ(first.wait().signal, c.signal);
+        const ProcessResult result = second.wait();
+        EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+        const std::string trace = qor_test::read_file(trace_path);
+        EXPECT_NE(trace.find("peer pid=" + first_runner + " running=no\n"), std::string::npos)
+            << trace;
+    }
+}
+
+TEST_F(RunnerSupervision, ALockFileRemovedWhileHeldLetsNoRunnersOverlap) {
+    // The second suite waits on the lock file when it is removed; the third
+    // comes once the first is done, while the second's runner runs.
+    const std::vector<std::string> arguments = {"--ignored", "--exact", host_test};
+    const ProcessOptions options = traced({{"QOR_SIM_DELAY_MS", "1500"}});
+    BackgroundProcess first(QOR_HARDWARE_E2E, arguments, options);
+    ASSERT_TRUE(first_start()) << "no runner started";
+    BackgroundProcess second(QOR_HARDWARE_E2E, arguments, options);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(std::filesystem::remove(lock_path));
+    const ProcessResult first_result = first.wait();
+    EXPECT_EQ(first_result.exit_code, 0) << first_result.out << first_result.err;
+    BackgroundProcess third(QOR_HARDWARE_E2E, arguments, options);
+    const ProcessResult second_result = second.wait();
+    const ProcessResult third_result = third.wait();
+    EXPECT_EQ(second_result.exit_code, 0) << second_result.out << second_result.err;
+    EXPECT_EQ(third_result.exit_code, 0) << third_result.out << third_result.err;
+    const std::vector<RunSpan> spans = run_spans(read_trace(trace_path));
+    EXPECT_EQ(spans.size(), 3U) << qor_test::read_file(trace_path);
+    expect_one_at_a_time(spans);
+}
+
 TEST_F(RunnerSupervision, TheLockFileIsCreatedWithMode0666LessTheUmask) {
     const mode_t previous = ::umask(027);
     const ProcessResult result =
@@ -207,6 +268,49 @@ TEST_F(RunnerSupervision, ALockFileThatCannotBeOpenedFailsTheTestWithTheLaunchMe
         EXPECT_EQ(qor_test::read_file(trace_path), "");
     }
     EXPECT_FALSE(std::filesystem::exists(temp.file("target.lock")));
+}
+
+// Opens `fifo` for writing once a reader has it open, trying for up to 10 s:
+// a suite blocked in opening it for reading then goes on instead of hanging.
+std::jthread unblock_fifo_reader(const std::string& fifo) {
+    return std::jthread([fifo](const std::stop_token& stop) {
+        for (const Clock::time_point deadline = Clock::now() + 10s;
+             !stop.stop_requested() && Clock::now() < deadline; std::this_thread::sleep_for(10ms)) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer != -1) {
+                ::close(writer);
+                return;
+            }
+        }
+    });
+}
+
+TEST_F(RunnerSupervision, ALockPathThatIsNoRegularFileFailsTheTestWithoutWaiting) {
+    const std::string fifo = temp.file("fifo.lock");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const struct {
+        std::string lock;
+        std::string kind;
+    } cases[] = {
+        {fifo, "a FIFO"},
+        {"/dev/null", "a character device"},
+        {temp.path(), "a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lock);
+        const std::jthread writer = unblock_fifo_reader(fifo);
+        ProcessOptions options = traced();
+        options.environment["QOR_CARD_LOCK"] = c.lock;
+        const ProcessResult result =
+            run_process(QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test}, options);
+        EXPECT_EQ(result.exit_code, 101) << result.out << result.err;
+        EXPECT_NE(result.out.find("\nlaunch Q760 host exchange test runner: Custom { kind: "
+                                  "InvalidInput, error: \"QOR_CARD_LOCK `" +
+                                  c.lock + "` is " + c.kind + ", not a regular file\" }\n"),
+                  std::string::npos)
+            << result.out;
+        EXPECT_EQ(qor_test::read_file(trace_path), "") << "a runner started";
+    }
 }
 
 // --- runners never outlive the suite ----------------------------------------
@@ -338,26 +442,52 @@ constexpr const char* runner_own_handlers = "8";
 constexpr const char* runner_own_handlers = "none";
 #endif
 
-TEST_F(RunnerSupervision, TheParentsSignalStateDoesNotReachTheRunner) {
+TEST_F(RunnerSupervision, TheRunnerKeepsOnlyTheSignalsTheSuiteWasStartedWithIgnored) {
+    // Ignored at the start (nohup, a background job) stays ignored; SIGCHLD,
+    // which only changes how children are waited for, and anything blocked
+    // or handled start at the default.
     const std::string state_path = temp.file("signals");
-    const std::vector<std::string> parents[] = {
-        {"--ignore", std::to_string(SIGCHLD)},
-        {"--block", std::to_string(SIGTERM)},
-        {"--ignore", std::to_string(SIGINT), "--ignore", std::to_string(SIGHUP)},
-        {"--block", std::to_string(SIGCHLD), "--block", std::to_string(SIGUSR1)},
+    const struct {
+        std::vector<std::string> parent;
+        std::string ignored;
+    } cases[] = {
+        {{"--ignore", std::to_string(SIGCHLD)}, "none"},
+        {{"--block", std::to_string(SIGTERM)}, "none"},
+        {{"--ignore", std::to_string(SIGINT), "--ignore", std::to_string(SIGHUP)}, "1,2"},
+        {{"--ignore", std::to_string(SIGQUIT), "--ignore", std::to_string(SIGINT)}, "2,3"},
+        {{"--block", std::to_string(SIGCHLD), "--block", std::to_string(SIGUSR1)}, "none"},
     };
-    for (const auto& parent : parents) {
-        SCOPED_TRACE(parent[0] + " " + parent[1]);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parent[0] + " " + c.parent[1]);
         std::filesystem::remove(state_path);
-        std::vector<std::string> command = parent;
+        std::vector<std::string> command = c.parent;
         command.insert(command.end(), {"--", QOR_HARDWARE_E2E, "--ignored", "--exact", host_test});
         const ProcessResult result = run_process(QOR_WITH_SIGNAL_STATE, command,
                                                  traced({{"QOR_SIM_SIGNAL_STATE", state_path}}));
         EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
         EXPECT_EQ(qor_test::read_file(state_path),
-                  std::string("qor-host-e2e blocked=none ignored=none handled=") +
-                      runner_own_handlers + "\n");
+                  "qor-host-e2e blocked=none ignored=" + c.ignored +
+                      " handled=" + runner_own_handlers + "\n");
     }
+}
+
+TEST_F(RunnerSupervision, AHangupUnderNohupEndsNeitherTheSuiteNorItsRunner) {
+    BackgroundProcess suite(QOR_WITH_SIGNAL_STATE,
+                            {"--ignore", std::to_string(SIGHUP), "--", QOR_HARDWARE_E2E,
+                             "--ignored", "--exact", host_test},
+                            traced({{"QOR_SIM_DELAY_MS", "1000"}}));
+    const std::optional<TraceEvent> start = first_start();
+    ASSERT_TRUE(start) << "no runner started";
+    // A hangup reaches every process of the terminal's foreground group.
+    ASSERT_EQ(::kill(suite.pid(), SIGHUP), 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(start->pid), SIGHUP), 0);
+    const ProcessResult result = suite.wait();
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    const std::vector<TraceEvent> events = read_trace(trace_path);
+    EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const TraceEvent& event) {
+        return event.event == "signal";
+    })) << qor_test::read_file(trace_path);
+    EXPECT_EQ(run_spans(events).size(), 1U) << qor_test::read_file(trace_path);
 }
 
 // --- machine-readable reports ------------------------------------------------

@@ -1,4 +1,4 @@
-// Tests that end the process through exit() while the run is in progress,
+// Tests that end the process through exit() or quick_exit() while the run is in progress,
 // from their own thread and from threads they start; those are ignored, and
 // the end-to-end tests select them by exact name. A forked child's exit()
 // ends only the child.
@@ -43,6 +43,15 @@ QOR_TEST(exit_on_pthread, .ignore = "ends the process") {
     if (::pthread_create(&thread, nullptr, exit_with_seven, nullptr) != 0)
         QOR_PANIC("misbehaving: pthread_create failed");
     (void)::pthread_join(thread, nullptr);
+}
+
+QOR_TEST(quick_exit_zero, .ignore = "ends the process") {
+    std::quick_exit(0);
+}
+
+QOR_TEST(quick_exit_on_std_thread, .ignore = "ends the process") {
+    std::thread exiting([] { std::quick_exit(4); });
+    exiting.join();
 }
 
 QOR_TEST(exit_in_forked_child) {

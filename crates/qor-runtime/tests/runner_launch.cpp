@@ -16,6 +16,7 @@
 #include "qor/report_output.hpp"
 #include "runner_process.hpp"
 #include "running_runners.hpp"
+#include "start_signal_state.hpp"
 #include "suite_settings.hpp"
 
 extern char** environ;
@@ -107,13 +108,16 @@ std::string status_text(int wait_status) {
 void launch_and_check(std::string_view runner, const std::vector<Setting>& settings,
                       std::string_view launch_message, std::string_view failure_message) {
     const std::optional<std::chrono::seconds> limit = runner_time_limit();
-    const RunnerCommand command{runner_path(runner), runner_environment(settings),
-                                qor::report_owns_standard_output()};
+    RunnerCommand command{runner_path(runner), runner_environment(settings),
+                          qor::report_owns_standard_output(), -1, signals_ignored_at_start()};
     pass_termination_signals_to_runners();
 
     CardLock card;
-    if (const int error = card.acquire(card_lock_path()))
-        fail_launch(launch_message, error);
+    if (const std::optional<std::string> failure = card.acquire(card_lock_path()))
+        QOR_PANIC("{}: {}", launch_message, *failure);
+    // The runner holds the lock too, so the card stays locked until the runner
+    // is gone even when this process ends first (killed, or done waiting).
+    command.inherited_fd = card.fd();
     RunnerProcess process;
     if (const int error = process.start(command))
         fail_launch(launch_message, error);

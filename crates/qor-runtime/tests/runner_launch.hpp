@@ -23,12 +23,15 @@ std::string status_text(int wait_status);
 //! description (could not lock the card, start or wait) or with
 //! `failure_message`, whose "{status}" is replaced by the status text.
 //!
-//! The runner runs alone on the card: the launch holds the card's lock file
-//! (QOR_CARD_LOCK) from before the start until the runner is reaped, waiting
-//! for it as long as another launch, of this process or another, holds it.
-//! The runner starts with every signal at its default action and an empty
-//! signal mask, ends with the calling thread at the latest, and gets the
-//! suite's SIGINT, SIGTERM and SIGHUP passed on. While the report owns
+//! The runner runs alone on the card: the launch locks the card's lock file
+//! (QOR_CARD_LOCK) before the start, waiting as long as another launch, of
+//! this process or another, holds it, and the runner inherits the lock, so the
+//! card stays locked until both the launch and the runner are gone. A lock
+//! path that is not a regular file fails the launch. The runner starts with
+//! the signals the suite was started with ignored still ignored, every other
+//! signal at its default action and an empty signal mask, ends with the
+//! calling thread at the latest, and gets the suite's SIGINT, SIGTERM and
+//! SIGHUP passed on unless the suite was started with them ignored. While the report owns
 //! standard output (json, junit), the runner's standard output goes to
 //! standard error. Past the QOR_RUNNER_TIMEOUT limit, "timed out after N s"
 //! goes to the test's output, the runner gets SIGTERM and SIGCONT, then

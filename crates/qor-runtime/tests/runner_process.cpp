@@ -1,5 +1,6 @@
 #include "runner_process.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -31,6 +32,8 @@ struct ChildRequest {
     char* const* argv;
     char* const* envp;
     bool output_to_standard_error;
+    int inherited_fd;
+    const sigset_t* ignored_signals;
     pid_t parent;
     int error;
 };
@@ -70,8 +73,12 @@ int run_child(void* argument) {
     // (EINVAL); those are at their default or are reset by execve anyway.
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal)
-        (void)::sigaction(signal, &default_action, nullptr);
+    struct sigaction ignore_action {};
+    ignore_action.sa_handler = SIG_IGN;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        const bool ignored = sigismember(request.ignored_signals, signal) == 1;
+        (void)::sigaction(signal, ignored ? &ignore_action : &default_action, nullptr);
+    }
     // SIGKILL when the parent thread ends; if the parent is gone already, the
     // request came too late to matter and the runner must not start.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
@@ -79,6 +86,10 @@ int run_child(void* argument) {
     if (::getppid() != request.parent)
         ::_exit(127);
     if (request.output_to_standard_error && ::dup2(STDERR_FILENO, STDOUT_FILENO) == -1)
+        fail_in_child(request);
+    // The child has its own descriptor table (no CLONE_FILES): only its copy
+    // stays open across the exec.
+    if (request.inherited_fd != -1 && ::fcntl(request.inherited_fd, F_SETFD, 0) == -1)
         fail_in_child(request);
     sigset_t empty;
     sigemptyset(&empty);
@@ -126,6 +137,7 @@ int RunnerProcess::start(const RunnerCommand& command) {
     ChildRequest& request =
         *new (page) ChildRequest{command.path.c_str(), argv.data(),
                                  envp.data(),          command.output_to_standard_error,
+                                 command.inherited_fd, &command.ignored_signals,
                                  ::getpid(),           0};
     const auto stack = std::make_unique<std::byte[]>(child_stack_size);
 

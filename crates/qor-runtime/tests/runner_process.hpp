@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -18,6 +20,10 @@ struct RunnerCommand {
     std::vector<std::string> environment;
     //! The runner's standard output goes to the suite's standard error.
     bool output_to_standard_error = false;
+    //! A descriptor the runner keeps open (the card's lock), -1 for none.
+    int inherited_fd = -1;
+    //! Signals the runner starts with ignored; every other one starts at its default.
+    sigset_t ignored_signals{};
 };
 
 //! Sends `signal` to the process behind `pidfd`; async-signal-safe. Returns 0
@@ -32,8 +38,9 @@ class RunnerProcess {
     RunnerProcess(const RunnerProcess&) = delete;
     RunnerProcess& operator=(const RunnerProcess&) = delete;
 
-    //! Starts `command` with only its path as argument, every signal at its
-    //! default action, an empty signal mask, and SIGKILL due when the calling
+    //! Starts `command` with only its path as argument, the command's ignored
+    //! signals ignored and every other signal at its default action, an empty
+    //! signal mask, the inherited descriptor open across the exec, and SIGKILL due when the calling
     //! thread ends (so the calling thread must wait for it). Returns 0, or the
     //! OS error number of the clone or of a step in the child (exec included).
     int start(const RunnerCommand& command);

@@ -12,6 +12,7 @@
 #include "qor/os_error.hpp"
 #include "qor/panic.hpp"
 #include "runner_process.hpp"
+#include "start_signal_state.hpp"
 
 namespace qor_runtime {
 namespace {
@@ -78,11 +79,8 @@ void install_handlers() {
     for (const int signal : passed_on_signals)
         sigaddset(&action.sa_mask, signal);
     for (const int signal : passed_on_signals) {
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) != 0)
-            QOR_PANIC("cannot read the action of signal {}: {}", signal,
-                      qor::describe_os_error(errno));
-        if (current.sa_handler == SIG_IGN)
+        // Ignored by whoever started the suite: neither the suite nor its runners end by it.
+        if (sigismember(&signals_ignored_at_start(), signal) == 1)
             continue;
         if (::sigaction(signal, &action, nullptr) != 0)
             QOR_PANIC("cannot handle signal {}: {}", signal, qor::describe_os_error(errno));

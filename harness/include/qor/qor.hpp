@@ -16,6 +16,7 @@
 #include "qor/print.hpp"
 #include "qor/report_output.hpp"
 #include "qor/run_suite.hpp"
+#include "qor/safe_open.hpp"
 #include "qor/source_location.hpp"
 #include "qor/test.hpp"
 #include "qor/test_case.hpp"

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/io_error.hpp"
+#include "core/safe_open.hpp"
 
 namespace qor {
 
@@ -13,10 +14,14 @@ class LogFile {
   public:
     //! Creates the file at `path`, or empties it when it exists; new files get
     //! read and write permission for everyone, as reduced by the umask. The
-    //! file is closed on exec. A final symlink that someone else may have
-    //! planted in a sticky, world-writable directory (see planted_symlink.hpp)
-    //! is refused with the Os error EACCES.
-    static IoResult<LogFile> create(const std::string& path);
+    //! file is opened as safe_open.hpp describes: a symbolic link that someone
+    //! else may have planted in a sticky, world-writable directory, at any
+    //! component of the path, is refused with the Os error EACCES, and with
+    //! ExpectedFile::regular anything but a regular file is refused naming
+    //! `what` (the setting that gave the path).
+    static IoResult<LogFile> create(const std::string& path,
+                                    ExpectedFile expected = ExpectedFile::any,
+                                    std::string_view what = "--logfile");
 
     LogFile(LogFile&& other) noexcept;
     LogFile& operator=(LogFile&&) = delete;

@@ -1,7 +1,7 @@
-// The planted-symlink rule: which symlinks the log file may be opened through.
+// The planted-symlink rule: which symlinks the harness's files may be opened through.
 #include <gtest/gtest.h>
 
-#include "core/planted_symlink.hpp"
+#include "core/safe_open.hpp"
 
 namespace {
 
@@ -37,18 +37,6 @@ TEST(PlantedSymlink, FollowedUnlessSomeoneElsePlantedItInASharedStickyDirectory)
         directory.st_uid = directory_owner;
         EXPECT_EQ(qor::may_follow_symlink(link, directory, user), c.followed);
     }
-}
-
-TEST(PlantedSymlink, ParentDirectoryOfTheLastComponent) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"run.log", "."},
-        {"/run.log", "/"},
-        {"/tmp/run.log", "/tmp"},
-        {"logs/run.log", "logs"},
-        {"/a/b/c/run.log", "/a/b/c"},
-    };
-    for (const auto& [path, parent] : cases)
-        EXPECT_EQ(qor::parent_directory(path), parent) << path;
 }
 
 }  // namespace
