@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -31,13 +33,54 @@ std::string relative_source_path(std::string_view path, std::string_view root) {
     return std::string(path);
 }
 
+// How g++ and clang write an anonymous namespace in a function's name.
+constexpr std::string_view anonymous_namespaces[] = {"{anonymous}", "(anonymous namespace)"};
+
+std::string full_name(std::string_view scope, std::string_view name) {
+    if (scope.empty())
+        return std::string(name);
+    std::string full(scope);
+    full += "::";
+    full += name;
+    return full;
+}
+
 }  // namespace
+
+std::string detail::test_scope(std::string_view probe, std::string_view own_namespace) {
+    // "const char* tiles::{anonymous}::qor_test_x::scope_probe()": the return
+    // type ends at its '*' (clang writes "const char *"), and the path ends
+    // where the test's own namespace starts.
+    const std::size_t star = probe.find('*');
+    if (star != std::string_view::npos)
+        probe.remove_prefix(star + 1);
+    while (probe.starts_with(' '))
+        probe.remove_prefix(1);
+    const std::size_t own = probe.rfind(std::string(own_namespace) + "::scope_probe(");
+    if (own != std::string_view::npos)
+        probe = probe.substr(0, own);
+    std::string scope;
+    while (!probe.empty()) {
+        const std::size_t separator = probe.find("::");
+        const std::string_view part = probe.substr(0, separator);
+        probe =
+            separator == std::string_view::npos ? std::string_view{} : probe.substr(separator + 2);
+        const bool anonymous =
+            std::ranges::find(anonymous_namespaces, part) != std::end(anonymous_namespaces);
+        if (part.empty() || anonymous)
+            continue;
+        if (!scope.empty())
+            scope += "::";
+        scope += part;
+    }
+    return scope;
+}
 
 TestCase detail::make_test_case(std::string_view name, TestBody body, const DefinitionSite& site,
                                 TestAttributes attributes) {
     const std::uint32_t start_col = site.column + name_offset;
     return TestCase{TestMeta{
-                        .name = std::string(name),
+                        .name = full_name(site.scope, name),
                         .ignored = attributes.ignore.ignored,
                         .ignore_message = std::move(attributes.ignore.reason),
                         .source_path = relative_source_path(site.file, site.source_root),
@@ -51,11 +94,13 @@ TestCase detail::make_test_case(std::string_view name, TestBody body, const Defi
                     body};
 }
 
-detail::Registration::Registration(std::string_view name, TestBody body,
+detail::Registration::Registration(std::string_view name, std::string_view own_namespace,
+                                   std::string_view probe, TestBody body,
                                    const SourceLocation& location, std::string_view source_root,
                                    TestAttributes attributes) {
-    const DefinitionSite site{location.file_name(), location.line(), location.column(),
-                              source_root};
+    const std::string scope = test_scope(probe, own_namespace);
+    const DefinitionSite site{location.file_name(), location.line(), location.column(), source_root,
+                              scope};
     process_registry().add(make_test_case(name, body, site, std::move(attributes)));
 }
 

@@ -56,12 +56,12 @@ TEST(ExampleProject, BuildsAgainstTheInstalledHarnessAndRunsEachTestThroughCTest
 
     const auto listed = run_process(QOR_CTEST_COMMAND, {"-N"}, in_build);
     ASSERT_EQ(listed.exit_code, 0) << shown(listed);
-    EXPECT_EQ(
-        ctest_names(listed.out),
-        (std::vector<std::string>{"corners_sit_where_expected", "exchange_reaches_every_tile",
-                                  "grid_counts_every_tile", "grid_fills_its_share_of_the_card",
-                                  "last_tile_sits_in_the_last_row", "positions_round_trip",
-                                  "tile_outside_the_grid_is_refused"}))
+    EXPECT_EQ(ctest_names(listed.out),
+              (std::vector<std::string>{
+                  "corners_sit_where_expected", "exchange::exchange_reaches_every_tile",
+                  "exchange::grid_fills_its_share_of_the_card",
+                  "exchange::last_tile_sits_in_the_last_row", "grid_counts_every_tile",
+                  "positions_round_trip", "tile_outside_the_grid_is_refused"}))
         << listed.out;
 
     const auto all = run_process(QOR_CTEST_COMMAND, {"--output-on-failure"}, in_build);
@@ -69,7 +69,8 @@ TEST(ExampleProject, BuildsAgainstTheInstalledHarnessAndRunsEachTestThroughCTest
     EXPECT_NE(all.out.find("100% tests passed, 0 tests failed out of 6"), std::string::npos)
         << all.out;
     EXPECT_TRUE(std::regex_search(
-        all.out, std::regex("exchange_reaches_every_tile \\.+\\*+Not Run \\(Disabled\\)")))
+        all.out,
+        std::regex("exchange::exchange_reaches_every_tile \\.+\\*+Not Run \\(Disabled\\)")))
         << all.out;
 
     const auto one =
@@ -91,6 +92,33 @@ TEST(ExampleProject, BuildsAgainstTheInstalledHarnessAndRunsEachTestThroughCTest
                        "\"start_line\": 5, \"start_col\": 10, \"end_line\": 5, \"end_col\": 32"),
         std::string::npos)
         << paths.out;
+
+    // A test in a namespace: its CTest name, filter and JUnit class carry the
+    // namespace; its span is the short name's.
+    const auto scoped = run_process(
+        QOR_CTEST_COMMAND, {"-V", "-R", "^exchange::last_tile_sits_in_the_last_row$"}, in_build);
+    EXPECT_EQ(scoped.exit_code, 0) << shown(scoped);
+    EXPECT_NE(scoped.out.find("test exchange::last_tile_sits_in_the_last_row ... ok"),
+              std::string::npos)
+        << scoped.out;
+    const auto scoped_listing = run_process(build + "/tile_checks",
+                                            {"--list", "--format", "json", "-Z", "unstable-options",
+                                             "--exact", "exchange::last_tile_sits_in_the_last_row"},
+                                            {.environment = {{"QOR_TEST_UNSTABLE", "1"}}});
+    EXPECT_NE(scoped_listing.out.find("\"name\": \"exchange::last_tile_sits_in_the_last_row\", "
+                                      "\"ignore\": false, \"ignore_message\": \"\", "
+                                      "\"source_path\": \"tests/exchange_plan_test.cpp\", "
+                                      "\"start_line\": 8, \"start_col\": 10, \"end_line\": 8, "
+                                      "\"end_col\": 40"),
+              std::string::npos)
+        << shown(scoped_listing);
+    const auto junit = run_process(build + "/tile_checks",
+                                   {"--format", "junit", "-Z", "unstable-options", "--exact",
+                                    "exchange::last_tile_sits_in_the_last_row"},
+                                   {.environment = {{"QOR_TEST_UNSTABLE", "1"}}});
+    EXPECT_NE(junit.out.find("classname=\"exchange\" name=\"last_tile_sits_in_the_last_row\""),
+              std::string::npos)
+        << shown(junit);
 }
 
 }  // namespace

@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "check `tiles_answering() == 4` failed: after reset\n"
                              "  left: 3\n right: 4") +
                         recorded("expect_failures_go_on", "QOR_EXPECT(tiles_answering() > 5)",
-                                 "check `tiles_answering() > 5` failed") +
+                                 "check `tiles_answering() > 5` failed\n"
+                                 "  left: 3\n right: 5") +
                         "still running\n" +
                         panicked("expect_failures_go_on", go_on, "2 check(s) failed") +
                         backtrace_note},

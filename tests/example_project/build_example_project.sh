@@ -2,7 +2,8 @@
 # Adopts the harness as a new user would: installs it alone with the README's
 # command (the `install` preset) on a machine where GoogleTest cannot be found,
 # into a fresh prefix; builds examples/tile_checks against that package with
-# each compiler given, warnings as errors, and runs its tests through CTest.
+# each compiler given, warnings as errors, and runs its tests through CTest;
+# builds it once more with each compiler and pkg-config alone (no CMake).
 # Then builds the example once more with the harness added as a subdirectory
 # from outside the project (with the first compiler).
 #
@@ -53,6 +54,25 @@ for compiler in "${compilers[@]}"; do
     -DCMAKE_CXX_FLAGS="$flags" >/dev/null
   cmake --build "$build"
   run_example_tests "$build"
+done
+
+pc_dir=$(dirname "$(find "$prefix" -name qor_harness.pc)")
+for compiler in "${compilers[@]}"; do
+  build="$work/pkg-config-$(basename "$compiler")"
+  step "build the example with $compiler and pkg-config, without CMake"
+  mkdir -p "$build"
+  # shellcheck disable=SC2046,SC2086 # pkg-config's flags and ours split into words
+  "$compiler" $flags "$source_dir"/examples/tile_checks/tests/*.cpp \
+    -I "$source_dir/examples/tile_checks/include" \
+    $(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags --libs qor_harness) \
+    -o "$build/tile_checks"
+  summary=$("$build/tile_checks") || { echo "$summary"; exit 1; }
+  grep -q "test result: ok. 6 passed; 0 failed; 1 ignored" <<<"$summary" || {
+    echo "$summary"
+    echo "expected 6 passing tests and 1 ignored"
+    exit 1
+  }
+  echo "$summary" | tail -n 2
 done
 
 build="$work/subdirectory-$(basename "${compilers[0]}")"

@@ -159,7 +159,7 @@ TEST(ExpectForms, RecordTheFailureInTheOutputAndGoOn) {
     const int one = 1;
     const std::vector<FailingCase> cases = {
         {"condition", [&] { QOR_EXPECT(one == 2, "tile {}", 5); },
-         "check `one == 2` failed: tile 5"},
+         "check `one == 2` failed: tile 5\n  left: 1\n right: 2"},
         {"equal", [&] { QOR_EXPECT_EQ(one, 2); }, "check `one == 2` failed\n  left: 1\n right: 2"},
         {"not equal", [&] { QOR_EXPECT_NE(one, 1); },
          "check `one != 1` failed\n  left: 1\n right: 1"},

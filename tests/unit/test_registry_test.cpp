@@ -129,6 +129,39 @@ TEST(MakeTestCase, RecordsTheNamesSpanAfterTheMacrosOpeningParenthesis) {
     EXPECT_EQ(test.meta.end_col, 5u + 9u + 20u);
 }
 
+TEST(MakeTestCase, NamesATestInANamespaceWithItsPathAndSpansTheNameAlone) {
+    const auto scoped = qor::detail::make_test_case("corners_are_numbered", &no_body,
+                                                    {"/r/t.cpp", 12, 5, "/r", "tiles::edges"}, {});
+    EXPECT_EQ(scoped.meta.name, "tiles::edges::corners_are_numbered");
+    EXPECT_EQ(scoped.meta.start_col, 5u + 9u);
+    EXPECT_EQ(scoped.meta.end_col, 5u + 9u + 20u);
+    const auto global =
+        qor::detail::make_test_case("corners_are_numbered", &no_body, {"/r/t.cpp", 1, 1, "/r"}, {});
+    EXPECT_EQ(global.meta.name, "corners_are_numbered");
+}
+
+TEST(TestScope, ReadsTheNamespacePathFromEitherCompilersSpelling) {
+    struct Case {
+        const char* probe;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"const char* qor_test_t::scope_probe()", ""},
+        {"const char *qor_test_t::scope_probe()", ""},
+        {"const char* tiles::qor_test_t::scope_probe()", "tiles"},
+        {"const char *tiles::edges::qor_test_t::scope_probe()", "tiles::edges"},
+        {"const char* {anonymous}::qor_test_t::scope_probe()", ""},
+        {"const char *(anonymous namespace)::qor_test_t::scope_probe()", ""},
+        {"const char* tiles::{anonymous}::edges::qor_test_t::scope_probe()", "tiles::edges"},
+        {"const char *tiles::(anonymous namespace)::qor_test_t::scope_probe()", "tiles"},
+        // A namespace that happens to carry the test's namespace name stays.
+        {"const char* qor_test_t::qor_test_t::scope_probe()", "qor_test_t"},
+        {"const char* qor_test_tt::qor_test_t::scope_probe()", "qor_test_tt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qor::detail::test_scope(c.probe, "qor_test_t"), c.expected) << c.probe;
+}
+
 TEST(MakeTestCase, RecordsTheSourcePathRelativeToTheRootWhenInsideIt) {
     struct Case {
         const char* file;

@@ -1,6 +1,9 @@
-// Tests that need more than the grid.
+// Tests that need more than the grid. They stand in a namespace, so their
+// names start with it: `exchange::last_tile_sits_in_the_last_row`.
 #include "qor/qor.hpp"
 #include "tile_grid.hpp"
+
+namespace exchange {
 
 QOR_TEST(last_tile_sits_in_the_last_row) {
     const TilePosition last = TileGrid(4, 368).position_of(1471);
@@ -17,3 +20,5 @@ QOR_TEST(exchange_reaches_every_tile, .ignore = "requires a physical Q760",
          .kind = qor::TestKind::integration) {
     QOR_CHECK(false, "no card on this machine");
 }
+
+}  // namespace exchange

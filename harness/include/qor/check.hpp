@@ -63,17 +63,30 @@
 // records them: the main thread outside a body, a thread started outside a
 // test) a failed QOR_EXPECT* panics as its QOR_CHECK* form does.
 //
+// QOR_CHECK(a OP b) and QOR_EXPECT(a OP b), with OP one of ==, !=, <, <=, >,
+// >=, compare as QOR_CHECK_EQ and its siblings do and show both values; any
+// other condition (`flag`, `!ready`, `a && b`) fails with no values shown.
+//
 // Each operand is evaluated once; the message is formatted only on failure.
-// Values are shown with {fmt} (texts and characters quoted and escaped,
-// ranges through fmt/ranges.h); a type {fmt} cannot format shows as
-// `<unprintable TYPE>`. Two integers of different signedness compare by
-// value (-1 is less than 0u), as std::cmp_less does.
+// Values are shown, in this order of preference: texts and characters quoted
+// and escaped; std::optional as its value or `nullopt`; pointers as their
+// address (or `nullptr`); what {fmt} formats (ranges through fmt/ranges.h);
+// what `operator<<` prints to a std::ostream; an enumeration as its
+// underlying value; anything else as `<unprintable TYPE>`. Two integers of
+// different signedness compare by value (-1 is less than 0u), as
+// std::cmp_less does. A C string (`const char*` or a character array)
+// compares by its characters when the other side is text too (a C string,
+// std::string, std::string_view), never by address; a null C string equals
+// only another null one.
 #pragma once
 
 #include <cmath>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -132,11 +145,33 @@ concept CharacterLike = std::same_as<T, char> || std::same_as<T, wchar_t> ||
 template <typename T>
 concept StandardInteger = std::integral<T> && !std::same_as<T, bool> && !CharacterLike<T>;
 
-//! How a check operand shows in the failure message.
+template <typename T>
+concept StreamPrintable = requires(std::ostream& stream, const T& value) {
+    stream << value;
+};
+
+template <typename T>
+inline constexpr bool is_optional = false;
+template <typename T>
+inline constexpr bool is_optional<std::optional<T>> = true;
+
+// Text to compare by its characters: not nullptr, which converts to a C string.
+template <typename T>
+concept ComparableText = TextLike<T> && !std::same_as<T, std::nullptr_t>;
+
+// A C string or character array: text whose type alone would compare by address.
+template <typename T>
+concept RawText = ComparableText<T> &&(std::is_pointer_v<T> || std::is_array_v<T>);
+
+//! How a check operand shows in the failure message: texts and characters
+//! quoted, optionals as their value or `nullopt`, pointers as addresses, then
+//! what {fmt} formats, what `operator<<` prints, enumerations by their value.
 template <typename T>
 std::string operand_text(const T& value) {
     if constexpr (std::same_as<T, std::nullptr_t>) {
         return "nullptr";
+    } else if constexpr (std::same_as<T, std::nullopt_t>) {
+        return "nullopt";
     } else if constexpr (TextLike<T> && std::is_pointer_v<T>) {
         if (value == nullptr) {
             return "nullptr";
@@ -146,11 +181,40 @@ std::string operand_text(const T& value) {
         return fmt::format("{:?}", std::string_view(value));
     } else if constexpr (std::same_as<T, char>) {
         return fmt::format("{:?}", value);
+    } else if constexpr (is_optional<T>) {
+        return value ? operand_text(*value) : std::string("nullopt");
+    } else if constexpr (std::is_pointer_v<T> || std::is_member_pointer_v<T>) {
+        if (value == nullptr) {
+            return "nullptr";
+        }
+        if constexpr (std::is_pointer_v<T>) {
+            return fmt::format("{:#x}", reinterpret_cast<std::uintptr_t>(value));
+        } else {
+            return unprintable_value_text(typeid(T));
+        }
     } else if constexpr (fmt::is_formattable<T>::value) {
         return fmt::format("{}", value);
+    } else if constexpr (StreamPrintable<T>) {
+        std::ostringstream stream;
+        stream << value;
+        return std::move(stream).str();
+    } else if constexpr (std::is_enum_v<T>) {
+        // Unary plus shows an enumeration over a character type as a number.
+        return fmt::format("{}", +static_cast<std::underlying_type_t<T>>(value));
     } else {
         return unprintable_value_text(typeid(T));
     }
+}
+
+//! A C string as text to compare by its characters; nothing for a null pointer.
+template <typename T>
+std::optional<std::string_view> compared_text(const T& value) {
+    if constexpr (std::is_pointer_v<T>) {
+        if (value == nullptr) {
+            return std::nullopt;
+        }
+    }
+    return std::string_view(value);
 }
 
 enum class Comparison { equal, not_equal, less, less_equal, greater, greater_equal };
@@ -189,13 +253,108 @@ bool holds_by_operator(const L& left, const R& right) {
     }
 }
 
-//! `left OP right`; integers of mixed signedness compare by value.
+//! `left OP right`; integers of mixed signedness compare by value, and a C
+//! string compares by its characters with any other text (a null pointer
+//! equals only a null pointer and orders before every text).
 template <Comparison op, typename L, typename R>
 bool holds(const L& left, const R& right) {
     if constexpr (StandardInteger<L> && StandardInteger<R>) {
         return holds_by_value<op>(left, right);
+    } else if constexpr (ComparableText<L> && ComparableText<R> && (RawText<L> || RawText<R>)) {
+        return holds_by_operator<op>(compared_text(left), compared_text(right));
     } else {
         return holds_by_operator<op>(left, right);
+    }
+}
+
+//! One comparison of a decomposed condition: nothing when it holds, else
+//! the details that show both sides' values. As an operand of `&&`, `||` or
+//! `!`, it is true when it holds.
+struct ComparisonOutcome {
+    std::optional<std::string> failure;
+
+    explicit operator bool() const { return !failure; }
+};
+
+template <Comparison op, typename L, typename R>
+ComparisonOutcome comparison_failure(const L& left, const R& right) {
+    if (holds<op>(left, right)) {
+        return {};
+    }
+    return {comparison_details(operand_text(left), operand_text(right))};
+}
+
+//! The left operand of a decomposed condition: `Decomposer{} <= a` keeps `a`
+//! (by reference, for the one full expression of the check) until a
+//! comparison operator meets the right operand. Operators of lower precedence
+//! than comparisons (`&&`, `||`, `?:`) see its value through `operator bool`.
+template <typename L>
+struct DecomposedOperand {
+    const L& value;
+
+    explicit operator bool() const { return static_cast<bool>(value); }
+
+    template <typename R>
+    friend ComparisonOutcome operator==(const DecomposedOperand& left, const R& right) {
+        return comparison_failure<Comparison::equal>(left.value, right);
+    }
+    template <typename R>
+    friend ComparisonOutcome operator!=(const DecomposedOperand& left, const R& right) {
+        return comparison_failure<Comparison::not_equal>(left.value, right);
+    }
+    template <typename R>
+    friend ComparisonOutcome operator<(const DecomposedOperand& left, const R& right) {
+        return comparison_failure<Comparison::less>(left.value, right);
+    }
+    template <typename R>
+    friend ComparisonOutcome operator<=(const DecomposedOperand& left, const R& right) {
+        return comparison_failure<Comparison::less_equal>(left.value, right);
+    }
+    template <typename R>
+    friend ComparisonOutcome operator>(const DecomposedOperand& left, const R& right) {
+        return comparison_failure<Comparison::greater>(left.value, right);
+    }
+    template <typename R>
+    friend ComparisonOutcome operator>=(const DecomposedOperand& left, const R& right) {
+        return comparison_failure<Comparison::greater_equal>(left.value, right);
+    }
+    // Bitwise operators bind looser than comparisons: `flags & mask` checks the
+    // plain result.
+    template <typename R>
+    friend auto operator&(const DecomposedOperand& left, const R& right) {
+        return left.value & right;
+    }
+    template <typename R>
+    friend auto operator|(const DecomposedOperand& left, const R& right) {
+        return left.value | right;
+    }
+    template <typename R>
+    friend auto operator^(const DecomposedOperand& left, const R& right) {
+        return left.value ^ right;
+    }
+};
+
+//! Starts decomposing a check's condition: `Decomposer{} <= a == b` is
+//! `(Decomposer{} <= a) == b`, as `<=` binds tighter than `==` and as tight
+//! as `<`, `<=`, `>`, `>=`, which group from the left.
+struct Decomposer {
+    template <typename L>
+    friend DecomposedOperand<L> operator<=(Decomposer, const L& left) {
+        return {left};
+    }
+};
+
+//! The failure details of a decomposed condition: nothing when it holds; for
+//! a comparison, both sides' values; for any other condition, no details.
+template <typename Condition>
+std::optional<std::string> condition_failure(const Condition& condition) {
+    if constexpr (std::same_as<Condition, ComparisonOutcome>) {
+        return condition.failure;
+    } else {
+        if (static_cast<bool>(condition)) {
+            return std::nullopt;
+        }
+        return std::string();
     }
 }
 
@@ -253,14 +412,26 @@ std::string near_failure_details(const L& left, const R& right, const T& /*toler
 // The forms below pass the name of the failure routine: fail_check for the
 // QOR_CHECK forms, record_failed_check for the QOR_EXPECT forms.
 
-#define QOR_DETAIL_CHECK(on_failure, condition, checked, ...)                                    \
-    do {                                                                                         \
-        if (!(condition)) {                                                                      \
-            ::qor::detail::on_failure(::qor::detail::check_failure_text(                         \
-                                          checked, {} __VA_OPT__(, ::fmt::format(__VA_ARGS__))), \
-                                      ::qor::SourceLocation::current());                         \
-        }                                                                                        \
+// The condition is decomposed within one full expression, so that the
+// temporaries its operands refer to live until their values are shown.
+// `Decomposer{} <= a == b` draws g++'s and clang's warning about comparisons
+// that do not chain as in mathematics, which is what the decomposition uses.
+// clang-format off
+#define QOR_DETAIL_CHECK(on_failure, condition, checked, ...)                                     \
+    do {                                                                                          \
+        _Pragma("GCC diagnostic push")                                                            \
+        _Pragma("GCC diagnostic ignored \"-Wparentheses\"")                                       \
+        const ::std::optional<::std::string> qor_failure =                                        \
+            ::qor::detail::condition_failure(::qor::detail::Decomposer{} <= condition);           \
+        _Pragma("GCC diagnostic pop")                                                             \
+        if (qor_failure) {                                                                        \
+            ::qor::detail::on_failure(::qor::detail::check_failure_text(                          \
+                                          checked, *qor_failure                                   \
+                                                       __VA_OPT__(, ::fmt::format(__VA_ARGS__))), \
+                                      ::qor::SourceLocation::current());                          \
+        }                                                                                         \
     } while (false)
+// clang-format on
 
 #define QOR_DETAIL_CHECK_COMPARE(on_failure, left, right, op, checked, ...)                       \
     do {                                                                                          \

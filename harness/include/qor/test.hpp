@@ -18,7 +18,13 @@
 // Attributes are designated initializers of qor::TestAttributes, so they
 // combine in declaration order: `.ignore`, `.should_panic`, `.kind`.
 //
-// Names must be unique within the executable. Two tests of one name in
+// A test inside a namespace is named with its namespace path, anonymous
+// namespaces left out: QOR_TEST(corners_are_numbered) in `namespace tiles`
+// is the test `tiles::corners_are_numbered` in filters, --exact, listings and
+// reports (the JUnit class is `tiles`). A test at global scope is named as
+// written.
+//
+// Names must be unique within the executable. Two tests of one full name in
 // different files are a programming error: run_registered_tests reports them
 // on standard error and ends the process with status 101 before any test runs.
 //
@@ -80,23 +86,33 @@ struct TestAttributes {
 
 namespace detail {
 
-//! Where a QOR_TEST stands: the macro's file, line and column, and the root
-//! its file is recorded relative to.
+//! Where a QOR_TEST stands: the macro's file, line and column, the root its
+//! file is recorded relative to, and the namespace path it stands in
+//! ("tiles::edges", empty at global scope).
 struct DefinitionSite {
     std::string_view file;
     std::uint32_t line = 0;
     std::uint32_t column = 0;
     std::string_view source_root;
+    std::string_view scope;
 };
 
-//! The registered form of one QOR_TEST.
+//! The namespace path of a test from `probe`, the __PRETTY_FUNCTION__ of a
+//! `const char* NAMESPACE::scope_probe()` declared in the test's own namespace
+//! `own_namespace`: "tiles::edges", with anonymous namespaces left out (g++
+//! writes them `{anonymous}`, clang `(anonymous namespace)`).
+std::string test_scope(std::string_view probe, std::string_view own_namespace);
+
+//! The registered form of one QOR_TEST: named `SCOPE::NAME` in a namespace,
+//! NAME at global scope; its span covers NAME.
 TestCase make_test_case(std::string_view name, TestBody body, const DefinitionSite& site,
                         TestAttributes attributes);
 
 //! Adds a test to the process-wide registry when the program starts.
 struct Registration {
-    Registration(std::string_view name, TestBody body, const SourceLocation& location,
-                 std::string_view source_root, TestAttributes attributes);
+    Registration(std::string_view name, std::string_view own_namespace, std::string_view probe,
+                 TestBody body, const SourceLocation& location, std::string_view source_root,
+                 TestAttributes attributes);
 };
 
 }  // namespace detail
@@ -116,17 +132,29 @@ int run_registered_tests(int argc, char** argv);
 #define QOR_DETAIL_SOURCE_ROOT ""
 #endif
 
+// A test is defined in a namespace of its own, `qor_test_NAME`, inside the
+// scope where QOR_TEST stands: its body function (`body`) and registration
+// hide no name of that scope, so `QOR_TEST(Counter)` next to `class Counter`
+// leaves the class usable, also inside the body; backtraces show the body as
+// `SCOPE::qor_test_NAME::body()`. `scope_probe` names that namespace through
+// __PRETTY_FUNCTION__, from which the registration takes the test's
+// namespace path.
+//
 // Attributes leave the others at their defaults on purpose, which g++'s
 // -Wmissing-field-initializers (part of -Wextra) would report in every
 // project that uses them.
 // clang-format off
-#define QOR_TEST(name, ...)                                                     \
-    static void name();                                                         \
-    _Pragma("GCC diagnostic push")                                              \
-    _Pragma("GCC diagnostic ignored \"-Wmissing-field-initializers\"")          \
-    static const ::qor::detail::Registration qor_registration_##name{           \
-        #name, &name, ::qor::SourceLocation::current(), QOR_DETAIL_SOURCE_ROOT, \
-        ::qor::TestAttributes{__VA_ARGS__}};                                    \
-    _Pragma("GCC diagnostic pop")                                               \
-    static void name()
+#define QOR_TEST(name, ...)                                                      \
+    namespace qor_test_##name {                                                  \
+    static void body();                                                          \
+    static const char* scope_probe() { return __PRETTY_FUNCTION__; }             \
+    _Pragma("GCC diagnostic push")                                               \
+    _Pragma("GCC diagnostic ignored \"-Wmissing-field-initializers\"")           \
+    static const ::qor::detail::Registration registration{                       \
+        #name, "qor_test_" #name, scope_probe(), &body,                          \
+        ::qor::SourceLocation::current(), QOR_DETAIL_SOURCE_ROOT,                \
+        ::qor::TestAttributes{__VA_ARGS__}};                                     \
+    _Pragma("GCC diagnostic pop")                                                \
+    }                                                                            \
+    void qor_test_##name::body()
 // clang-format on
