@@ -5,7 +5,7 @@
 #include "report/flushed_write.hpp"
 #include "report/report_sections.hpp"
 #include "report/seconds_text.hpp"
-#include "run/time_limit_lookup.hpp"
+#include "core/time_limit_lookup.hpp"
 
 namespace qor {
 namespace {

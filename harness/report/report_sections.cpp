@@ -9,7 +9,7 @@
 #include "core/utf8.hpp"
 #include "report/flushed_write.hpp"
 #include "report/seconds_text.hpp"
-#include "run/run_loop.hpp"
+#include "core/run_config.hpp"
 
 namespace qor {
 namespace {
