@@ -1,11 +1,11 @@
-// Colour sequences written through a terminal handle.
+// Colour sequences chosen from a description and written through a terminal handle.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "report/terminal.hpp"
 #include "report/terminal_handle.hpp"
+#include "terminfo/colour_sequences.hpp"
 
 namespace {
 
@@ -18,7 +18,8 @@ class HandleOnPipe {
     explicit HandleOnPipe(TerminalDescription description) {
         if (::pipe2(fds_, O_NONBLOCK) != 0)
             throw std::runtime_error("pipe");
-        handle_ = std::make_unique<qor::TerminalHandle>(std::move(description), fds_[1]);
+        handle_ =
+            std::make_unique<qor::TerminalHandle>(qor::colour_sequences(description), fds_[1]);
     }
     ~HandleOnPipe() {
         ::close(fds_[0]);
@@ -147,7 +148,7 @@ TEST(TerminalHandle, FailedExpansionIsInvalidData) {
 TEST(TerminalHandle, ReturnsWriteErrors) {
     const int read_only = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(read_only, 0);
-    qor::TerminalHandle handle(ansi(8), read_only);
+    qor::TerminalHandle handle(qor::colour_sequences(ansi(8)), read_only);
 
     const qor::IoResult<bool> set = handle.set_foreground(Colour::red);
     const qor::IoStatus written = handle.write_all("text");

@@ -2,22 +2,12 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 
 #include "core/console_output.hpp"
 #include "core/run_config.hpp"
 #include "report/terminal_handle.hpp"
-#include "report/terminfo_search.hpp"
 
 namespace qor {
-
-//! Colours for mintty under MSYS, used when its TERM has no database entry.
-TerminalDescription mintty_fallback_description();
-
-//! The description of the terminal TERM names: the database entry when one is
-//! found and usable, else the mintty fallback when MSYSCON is "mintty.exe",
-//! else nothing. A missing or unusable entry is not an error: output is plain.
-std::optional<TerminalDescription> terminal_description(const TerminfoEnvironment& environment);
 
 //! A terminal handle on standard output when the process's terminal is described.
 std::unique_ptr<TerminalHandle> open_terminal();
