@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "report/stdout_output.hpp"
+#include "report/plain_output.hpp"
 
 namespace qor {
 
@@ -18,10 +18,10 @@ std::unique_ptr<ConsoleOutput> open_console_output(bool use_colour) {
     // Without colour a terminal handle writes exactly what plain output
     // writes, so the terminal database is not searched at all.
     if (!use_colour)
-        return std::make_unique<StdoutOutput>();
+        return std::make_unique<PlainOutput>(1);
     if (std::unique_ptr<TerminalHandle> terminal = open_terminal())
         return terminal;
-    return std::make_unique<StdoutOutput>();
+    return std::make_unique<PlainOutput>(1);
 }
 
 bool use_colour(ColorMode mode, bool no_capture) {

@@ -5,15 +5,15 @@
 namespace qor {
 
 TerminalHandle::TerminalHandle(ColourSequences sequences, int fd)
-    : sequences_(std::move(sequences)), held_(fd) {}
+    : sequences_(std::move(sequences)), sink_(fd) {}
 
-IoStatus TerminalHandle::write_all(std::string_view bytes) {
-    held_.add(bytes);
+IoStatus TerminalHandle::append(std::string_view bytes) {
+    sink_.append(bytes);
     return {};
 }
 
 IoStatus TerminalHandle::flush() {
-    return held_.flush();
+    return sink_.flush();
 }
 
 IoResult<bool> TerminalHandle::set_foreground(Colour colour) {
@@ -32,7 +32,7 @@ IoResult<bool> TerminalHandle::hold_sequence(const ColourSequence& sequence) {
         return false;
     if (const auto* error = std::get_if<ExpansionError>(&*sequence))
         return IoError::custom("InvalidData", error->text);
-    held_.add(std::get<std::string>(*sequence));
+    sink_.append(std::get<std::string>(*sequence));
     return true;
 }
 

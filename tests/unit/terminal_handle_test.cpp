@@ -57,18 +57,18 @@ TEST(TerminalHandle, MinttyFallbackColoursAWord) {
     EXPECT_TRUE(pipe.handle().supports_colour());
 
     EXPECT_TRUE(*pipe.handle().set_foreground(Colour::green));
-    ASSERT_TRUE(pipe.handle().write_all("ok").ok());
+    ASSERT_TRUE(pipe.handle().append("ok").ok());
     EXPECT_TRUE(*pipe.handle().reset_colour());
     EXPECT_EQ(pipe.written(), "\x1b[32mok\x1b[0m");
 }
 
 TEST(TerminalHandle, HoldsTextAndColoursUntilFlushed) {
     HandleOnPipe pipe(ansi(8));
-    ASSERT_TRUE(pipe.handle().write_all("test t ... ").ok());
+    ASSERT_TRUE(pipe.handle().append("test t ... ").ok());
     EXPECT_TRUE(*pipe.handle().set_foreground(Colour::green));
-    ASSERT_TRUE(pipe.handle().write_all("ok").ok());
+    ASSERT_TRUE(pipe.handle().append("ok").ok());
     EXPECT_TRUE(*pipe.handle().reset_colour());
-    ASSERT_TRUE(pipe.handle().write_all("\n").ok());
+    ASSERT_TRUE(pipe.handle().append("\n").ok());
     EXPECT_EQ(pipe.in_pipe(), "");
 
     ASSERT_TRUE(pipe.handle().flush().ok());
@@ -151,7 +151,7 @@ TEST(TerminalHandle, ReturnsWriteErrors) {
     qor::TerminalHandle handle(qor::colour_sequences(ansi(8)), read_only);
 
     const qor::IoResult<bool> set = handle.set_foreground(Colour::red);
-    const qor::IoStatus written = handle.write_all("text");
+    const qor::IoStatus written = handle.append("text");
     const qor::IoStatus flushed = handle.flush();
     ::close(read_only);
 

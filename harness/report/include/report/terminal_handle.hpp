@@ -1,9 +1,10 @@
 // Standard output together with the terminal's colour sequences: text and
-// colour sequences are held until flushed, then written in one piece.
+// colour sequences are appended to one buffered sink and written in one
+// piece by a flush.
 #pragma once
 
+#include "core/buffered_sink.hpp"
 #include "core/console_output.hpp"
-#include "report/held_bytes.hpp"
 #include "terminfo/colour_sequences.hpp"
 
 namespace qor {
@@ -14,14 +15,16 @@ class TerminalHandle : public ConsoleOutput {
     //! sequences chosen from the terminal's description when it was opened.
     explicit TerminalHandle(ColourSequences sequences, int fd = 1);
 
-    IoStatus write_all(std::string_view bytes) override;
+    //! Holds `bytes` until the next flush; never fails.
+    IoStatus append(std::string_view bytes) override;
     //! Writes everything held since the last flush, text and colour sequences
     //! in their order, with one write-all.
     IoStatus flush() override;
     bool supports_colour() const override { return true; }
 
     //! Holds the sequence that sets `colour`; nothing when the terminal has
-    //! none for it. A sequence whose expansion failed is an `InvalidData` error.
+    //! none for it. A sequence whose expansion failed is an `InvalidData`
+    //! error, and what is already held stays held for the next flush.
     IoResult<bool> set_foreground(Colour colour) override;
     //! Holds the reset sequence, as `set_foreground` does.
     IoResult<bool> reset_colour() override;
@@ -30,7 +33,7 @@ class TerminalHandle : public ConsoleOutput {
     IoResult<bool> hold_sequence(const ColourSequence& sequence);
 
     ColourSequences sequences_;
-    HeldBytes held_;
+    BufferedSink sink_;
 };
 
 }  // namespace qor
