@@ -11,9 +11,9 @@ namespace qor {
 
 class TerminalHandle : public ConsoleOutput {
   public:
-    //! Writes to `fd` (standard output unless a test says otherwise) with the
-    //! sequences chosen from the terminal's description when it was opened.
-    explicit TerminalHandle(ColourSequences sequences, int fd = 1);
+    //! Writes to `fd`, which it does not own, with the sequences chosen from
+    //! the terminal's description when it was opened.
+    TerminalHandle(ColourSequences sequences, int fd);
 
     //! Holds `bytes` until the next flush; never fails.
     IoStatus append(std::string_view bytes) override;
