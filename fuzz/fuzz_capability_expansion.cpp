@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "report/capability_expansion.hpp"
+#include "terminfo/capability_expansion.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::int32_t parameters[9] = {};

@@ -28,7 +28,7 @@ using fuzz_check::require;
 class StringOutput : public qor::ConsoleOutput {
   public:
     explicit StringOutput(std::string& text) : text_(text) {}
-    qor::IoStatus write_all(std::string_view bytes) override {
+    qor::IoStatus append(std::string_view bytes) override {
         text_ += bytes;
         return {};
     }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/fd_output.hpp"
+#include "core/report_descriptor.hpp"
 #include "panic/stack_guard.hpp"
 #include "panic/thread_identity.hpp"
 #include "qor/run_suite.hpp"
@@ -13,12 +14,15 @@
 namespace qor {
 namespace {
 
-[[noreturn]] void fail_start(const char* what) {
-    const int error = errno;
+[[noreturn]] void fail_start_with(const IoError& error, const char* what) {
     (void)write_all_fd(2, what);
-    (void)write_all_fd(2, IoError::os(error).describe());
+    (void)write_all_fd(2, error.describe());
     (void)write_all_fd(2, "\n");
     std::abort();
+}
+
+[[noreturn]] void fail_start(const char* what) {
+    fail_start_with(IoError::os(errno), what);
 }
 
 // A closed standard descriptor would be reused by the next open(); the
@@ -39,6 +43,10 @@ void reopen_closed_standard_descriptors() {
 
 void start_process() {
     reopen_closed_standard_descriptors();
+    // The report keeps the standard output the process started with, whatever
+    // a test later does to descriptor 1.
+    if (const IoStatus taken = take_report_descriptor(); !taken)
+        fail_start_with(taken.error(), "fatal runtime error: cannot copy standard output: ");
     // Writing to a closed pipe must fail with EPIPE instead of killing the process.
     if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)
         fail_start("fatal runtime error: cannot ignore SIGPIPE: ");

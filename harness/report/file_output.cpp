@@ -9,4 +9,18 @@ IoResult<std::unique_ptr<FileOutput>> FileOutput::create(const std::string& path
     return std::make_unique<FileOutput>(std::move(*file));
 }
 
+IoStatus FileOutput::append(std::string_view bytes) {
+    sink_.append(bytes);
+    return {};
+}
+
+IoStatus FileOutput::flush() {
+    return sink_.flush();
+}
+
+IoStatus FileOutput::close() {
+    QOR_TRY(sink_.flush());
+    return file_.close();
+}
+
 }  // namespace qor

@@ -103,8 +103,7 @@ IoStatus JsonEventWriter::begin_run(std::size_t test_count,
 }
 
 IoStatus JsonEventWriter::test_started(const TestMeta& meta) {
-    return add_plain(
-        *output_,
+    return output_->append(
         EventLine().text("type", "test").text("event", "started").text("name", meta.name).finish());
 }
 
@@ -134,7 +133,7 @@ IoStatus JsonEventWriter::test_finished(const TestCompletion& completion, const 
     if (outcome.kind == Outcome::Kind::ignored && completion.meta.ignore_message) {
         line.text("message", *completion.meta.ignore_message);
     }
-    return add_plain(*output_, line.finish());
+    return output_->append(line.finish());
 }
 
 IoStatus JsonEventWriter::flush() {

@@ -62,7 +62,7 @@ IoStatus JunitReportWriter::end_discovery(const DiscoveryCounts& /*counts*/) {
 IoStatus JunitReportWriter::begin_run(std::size_t /*test_count*/,
                                       std::optional<std::uint64_t> /*shuffle_seed*/) {
     // Out at once, before any test runs, from an output that holds bytes.
-    QOR_TRY(output_->write_all(R"(<?xml version="1.0" encoding="UTF-8"?>)"));
+    QOR_TRY(output_->append(R"(<?xml version="1.0" encoding="UTF-8"?>)"));
     return output_->flush();
 }
 
@@ -76,8 +76,8 @@ IoStatus JunitReportWriter::test_finished(const TestCompletion& completion, cons
 }
 
 IoResult<bool> JunitReportWriter::end_run(const RunState& state) {
-    QOR_TRY(output_->write_all("<testsuites>"));
-    QOR_TRY(output_->write_all(fmt::format(
+    QOR_TRY(output_->append("<testsuites>"));
+    QOR_TRY(output_->append(fmt::format(
         R"(<testsuite name="test" package="test" id="0" errors="0" failures="{}" tests="{}" skipped="{}" >)",
         state.failed_count, state.total_count, state.ignored_count)));
     const std::vector<CollectedResult> results = std::exchange(results_, {});
@@ -86,7 +86,7 @@ IoResult<bool> JunitReportWriter::end_run(const RunState& state) {
     }
     for (const std::string_view closing :
          {"<system-out/>", "<system-err/>", "</testsuite>", "</testsuites>", "\n"}) {
-        QOR_TRY(output_->write_all(closing));
+        QOR_TRY(output_->append(closing));
     }
     // The whole document after the prolog leaves in one flush.
     QOR_TRY(output_->flush());
@@ -105,27 +105,27 @@ IoStatus JunitReportWriter::write_testcase(const CollectedResult& result, const 
             return {};
         case Outcome::Kind::ok:
             if (!state.show_output || output.empty())
-                return output_->write_all(opener + "/>");
-            QOR_TRY(output_->write_all(opener + ">" + output_element(output)));
-            return output_->write_all("</testcase>");
+                return output_->append(opener + "/>");
+            QOR_TRY(output_->append(opener + ">" + output_element(output)));
+            return output_->append("</testcase>");
         case Outcome::Kind::time_limit_exceeded:
-            QOR_TRY(output_->write_all(opener + ">"));
-            QOR_TRY(output_->write_all(R"(<failure type="timeout"/>)"));
-            return output_->write_all("</testcase>");
+            QOR_TRY(output_->append(opener + ">"));
+            QOR_TRY(output_->append(R"(<failure type="timeout"/>)"));
+            return output_->append("</testcase>");
         case Outcome::Kind::failed:
         case Outcome::Kind::failed_with_message:
             break;
     }
-    QOR_TRY(output_->write_all(opener + ">"));
+    QOR_TRY(output_->append(opener + ">"));
     if (result.outcome.kind == Outcome::Kind::failed_with_message) {
-        QOR_TRY(output_->write_all(fmt::format(R"(<failure message="{}" type="assert"/>)",
-                                               xml_attribute_value(result.outcome.message))));
+        QOR_TRY(output_->append(fmt::format(R"(<failure message="{}" type="assert"/>)",
+                                            xml_attribute_value(result.outcome.message))));
     } else {
-        QOR_TRY(output_->write_all(R"(<failure type="assert"/>)"));
+        QOR_TRY(output_->append(R"(<failure type="assert"/>)"));
     }
     if (!output.empty())
-        QOR_TRY(output_->write_all(output_element(output)));
-    return output_->write_all("</testcase>");
+        QOR_TRY(output_->append(output_element(output)));
+    return output_->append("</testcase>");
 }
 
 }  // namespace qor

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "core/time_limit_lookup.hpp"
 #include "report/flushed_write.hpp"
 #include "report/report_sections.hpp"
 #include "report/seconds_text.hpp"
-#include "run/time_limit_lookup.hpp"
 
 namespace qor {
 namespace {
@@ -67,7 +67,7 @@ IoStatus PrettyWriter::begin_run(std::size_t test_count,
 IoStatus PrettyWriter::test_started(const TestMeta& meta) {
     if (multi_threaded_)
         return {};
-    return add_plain(*output_, test_line_prefix(meta));
+    return output_->append(test_line_prefix(meta));
 }
 
 IoStatus PrettyWriter::test_timed_out(const TestMeta& meta) {
@@ -78,11 +78,11 @@ IoStatus PrettyWriter::test_timed_out(const TestMeta& meta) {
 // the prefix that test_started added in serial ones.
 IoStatus PrettyWriter::test_finished(const TestCompletion& completion, const RunState& /*state*/) {
     if (multi_threaded_)
-        QOR_TRY(add_plain(*output_, test_line_prefix(completion.meta)));
+        QOR_TRY(output_->append(test_line_prefix(completion.meta)));
     const ResultWord word = result_word(completion);
-    QOR_TRY(add_coloured(*output_, use_colour_, word.text, word.colour));
+    QOR_TRY(append_coloured(*output_, use_colour_, word.text, word.colour));
     QOR_TRY(add_duration(completion));
-    return add_plain(*output_, "\n");
+    return output_->append("\n");
 }
 
 IoStatus PrettyWriter::flush() {
@@ -95,12 +95,12 @@ IoStatus PrettyWriter::add_duration(const TestCompletion& completion) {
     const auto duration = *completion.duration;
     const std::string text = " <" + fixed_seconds_text(duration, 3) + ">";
     if (use_colour_ && is_critical(*timing_, completion.meta, duration)) {
-        return add_coloured(*output_, use_colour_, text, Colour::red);
+        return append_coloured(*output_, use_colour_, text, Colour::red);
     }
     if (use_colour_ && is_warn(*timing_, completion.meta, duration)) {
-        return add_coloured(*output_, use_colour_, text, Colour::yellow);
+        return append_coloured(*output_, use_colour_, text, Colour::yellow);
     }
-    return add_plain(*output_, text);
+    return output_->append(text);
 }
 
 IoResult<bool> PrettyWriter::end_run(const RunState& state) {

@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "core/run_config.hpp"
 #include "core/utf8.hpp"
 #include "report/flushed_write.hpp"
 #include "report/seconds_text.hpp"
-#include "run/run_loop.hpp"
 
 namespace qor {
 namespace {
@@ -76,20 +76,19 @@ IoStatus write_output_section(ConsoleOutput& output, std::string_view title,
 
 // The summary line leaves in one flush.
 IoStatus write_summary_line(ConsoleOutput& output, bool use_colour, const RunState& state) {
-    QOR_TRY(add_plain(output, "\ntest result: "));
+    QOR_TRY(output.append("\ntest result: "));
     if (state.failed_count == 0) {
-        QOR_TRY(add_coloured(output, use_colour, "ok", Colour::green));
+        QOR_TRY(append_coloured(output, use_colour, "ok", Colour::green));
     } else {
-        QOR_TRY(add_coloured(output, use_colour, "FAILED", Colour::red));
+        QOR_TRY(append_coloured(output, use_colour, "FAILED", Colour::red));
     }
-    QOR_TRY(add_plain(
-        output, fmt::format(". {} passed; {} failed; {} ignored; {} measured; {} filtered out",
-                            state.passed_count, state.failed_count, state.ignored_count,
-                            state.measured_count, state.filtered_out_count)));
+    QOR_TRY(output.append(fmt::format(
+        ". {} passed; {} failed; {} ignored; {} measured; {} filtered out", state.passed_count,
+        state.failed_count, state.ignored_count, state.measured_count, state.filtered_out_count)));
     if (state.elapsed) {
-        QOR_TRY(add_plain(output, "; finished in " + fixed_seconds_text(*state.elapsed, 2)));
+        QOR_TRY(output.append("; finished in " + fixed_seconds_text(*state.elapsed, 2)));
     }
-    QOR_TRY(add_plain(output, "\n\n"));
+    QOR_TRY(output.append("\n\n"));
     return output.flush();
 }
 

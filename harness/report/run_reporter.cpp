@@ -43,6 +43,10 @@ RunReporter::RunReporter(ReportWriter& writer, std::optional<LogFile> log_file, 
 }
 
 IoStatus RunReporter::handle_run_event(RunEvent event) {
+    return flushed_on_error(dispatch(event));
+}
+
+IoStatus RunReporter::dispatch(RunEvent& event) {
     return std::visit(
         Overloaded{
             [&](const RunEvent::FilteredOut& filtered_out) -> IoStatus {
@@ -113,10 +117,22 @@ bool RunReporter::counts_add_up() const {
            state_.total_count;
 }
 
+IoStatus RunReporter::flushed_on_error(IoStatus status) {
+    // What the writer held before the error (a test's name waiting for a
+    // result word whose colour could not be set) is part of the report and
+    // goes out. The first error ends the run and is the one reported: the
+    // flush can only meet the same broken output again, or succeed.
+    if (!status)
+        (void)writer_.flush();
+    return status;
+}
+
 IoResult<bool> RunReporter::end_run() {
     IoResult<bool> passed = writer_.end_run(state_);
-    if (!passed.ok())
+    if (!passed.ok()) {
+        (void)flushed_on_error(passed.error());
         return passed;
+    }
     if (log_file_)
         QOR_TRY(log_file_->close());
     return passed;

@@ -41,7 +41,7 @@ IoStatus TerseWriter::test_finished(const TestCompletion& completion, const RunS
 
 // A result character and, when it ends a progress line, the counter.
 IoStatus TerseWriter::write_result_character(std::string_view character, Colour colour) {
-    QOR_TRY(add_coloured(*output_, use_colour_, character, colour));
+    QOR_TRY(append_coloured(*output_, use_colour_, character, colour));
     ++reported_count_;
     ++column_;
     if (column_ % (progress_line_width + 1) == progress_line_width) {
@@ -56,9 +56,9 @@ IoStatus TerseWriter::write_failure_line(const TestMeta& meta) {
     if (column_ != 0)
         QOR_TRY(add_progress_counter());
     ++reported_count_;
-    QOR_TRY(add_plain(*output_, meta.name + " --- "));
-    QOR_TRY(add_coloured(*output_, use_colour_, "FAILED", Colour::red));
-    return add_plain(*output_, "\n");
+    QOR_TRY(output_->append(meta.name + " --- "));
+    QOR_TRY(append_coloured(*output_, use_colour_, "FAILED", Colour::red));
+    return output_->append("\n");
 }
 
 IoStatus TerseWriter::flush() {
@@ -67,7 +67,7 @@ IoStatus TerseWriter::flush() {
 
 IoStatus TerseWriter::add_progress_counter() {
     column_ = 0;
-    return add_plain(*output_, fmt::format(" {}/{}\n", reported_count_, run_size_));
+    return output_->append(fmt::format(" {}/{}\n", reported_count_, run_size_));
 }
 
 IoResult<bool> TerseWriter::end_run(const RunState& state) {

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/quoted_text.hpp"
-#include "run/time_limit_lookup.hpp"
+#include "core/time_limit_lookup.hpp"
 
 namespace qor {
 namespace {

@@ -1,6 +1,6 @@
 // Colour in real runs: sequences from a fixture terminal description around
 // each result word, none when colour is off or unavailable, and the end of a
-// run whose colour capability cannot be expanded.
+// run whose colour capability cannot be expanded, with what it reported before.
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +111,22 @@ TEST_F(ColourRun, FailedExpansionEndsTheRun) {
         std::string::npos)
         << run.err;
     EXPECT_EQ(run.out.find("test result"), std::string::npos) << run.out;
+}
+
+// The test's name was reported before its result word failed to be coloured:
+// it reaches the output, ahead of the error, with both streams in one pipe.
+TEST_F(ColourRun, FailedExpansionKeepsWhatWasReportedBefore) {
+    const auto run = run_process("/bin/sh",
+                                 {"-c", "exec \"$0\" \"$@\" 2>&1", QOR_FIXTURE_SUITE, "basics",
+                                  "--test-threads", "1", "--color", "always"},
+                                 terminal("qor-bad-setaf"));
+
+    EXPECT_EQ(run.exit_code, 101);
+    const std::size_t name = run.out.find("test basics_fails ... ");
+    const std::size_t error = run.out.find("error: ");
+    ASSERT_NE(name, std::string::npos) << run.out;
+    ASSERT_NE(error, std::string::npos) << run.out;
+    EXPECT_LT(name, error) << run.out;
 }
 
 TEST_F(ColourRun, AutoColoursOnATerminal) {

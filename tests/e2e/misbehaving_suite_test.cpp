@@ -302,4 +302,27 @@ TEST(EscapedExceptions, AreReportedAtTheTestWithTheirType) {
     }
 }
 
+// --- descriptor 1 replaced during the run ----------------------------------
+
+// The report keeps the standard output the run started with: the test's own
+// result and the summary reach it in every readable format, and the run passes.
+TEST(StandardOutputReplaced, ReportStillReachesTheOriginalOutput) {
+    for (const char* test :
+         {"standard_output_replaced_by_dev_null", "standard_output_closed_and_reopened"}) {
+        for (const char* format : {"pretty", "terse"}) {
+            const ProcessResult result = run_suite(
+                {"--ignored", "--exact", test, "--test-threads", "1", "--format", format});
+            EXPECT_EQ(result.exit_code, 0) << test << " " << format << "\n" << result.err;
+            EXPECT_TRUE(contains(result.out, "\ntest result: ok. 1 passed;"))
+                << test << " " << format << "\n"
+                << result.out;
+            if (std::string(format) == "pretty") {
+                EXPECT_TRUE(contains(result.out, "test " + std::string(test) + " ... ok\n"))
+                    << test << "\n"
+                    << result.out;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "report/capability_expansion.hpp"
+#include "terminfo/capability_expansion.hpp"
 
 namespace {
 

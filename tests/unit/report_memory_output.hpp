@@ -16,10 +16,10 @@ namespace report_test {
 struct RecordedOutput {
     std::string text;
     bool supports_colour = false;
-    //! Bytes were written since the last flush.
+    //! Bytes were appended since the last flush.
     bool unflushed = false;
     std::size_t writes = 0;
-    //! The write_all call (counted from 1) that fails with a broken pipe.
+    //! The append call (counted from 1) that fails with a broken pipe.
     std::optional<std::size_t> failing_write;
 };
 
@@ -27,7 +27,7 @@ class MemoryOutput : public qor::ConsoleOutput {
   public:
     explicit MemoryOutput(RecordedOutput& recorded) : recorded_(recorded) {}
 
-    qor::IoStatus write_all(std::string_view bytes) override {
+    qor::IoStatus append(std::string_view bytes) override {
         if (++recorded_.writes == recorded_.failing_write)
             return qor::IoError::os(EPIPE);
         recorded_.text += bytes;
@@ -56,7 +56,7 @@ class MemoryOutput : public qor::ConsoleOutput {
 
   private:
     qor::IoResult<bool> write_marker(std::string_view marker) {
-        QOR_TRY(write_all(marker));
+        QOR_TRY(append(marker));
         return true;
     }
 

@@ -28,6 +28,7 @@ class RecordingWriter : public qor::ReportWriter {
   public:
     std::vector<std::string> calls;
     std::optional<std::size_t> failing_call;  //!< 1-based call that fails with a broken pipe
+    std::size_t flushes = 0;                  //!< flush calls, kept apart from `calls`
 
     qor::IoStatus begin_discovery() override { return record("begin_discovery"); }
     qor::IoStatus test_discovered(const qor::TestMeta& meta, std::string_view) override {
@@ -53,6 +54,10 @@ class RecordingWriter : public qor::ReportWriter {
     qor::IoResult<bool> end_run(const qor::RunState& state) override {
         QOR_TRY(record("end_run " + counts(state)));
         return state.failed_count == 0;
+    }
+    qor::IoStatus flush() override {
+        ++flushes;
+        return {};
     }
 
     //! passed/failed/ignored/total
@@ -86,6 +91,23 @@ class RunReporterTest : public ::testing::Test {
         return std::move(created.value());
     }
 };
+
+// A failing event (a result word whose colour cannot be set) ends the run,
+// but what the writer already holds (the test's name) still goes out.
+TEST_F(RunReporterTest, FlushesWhatTheWriterHoldsWhenAnEventFails) {
+    qor::RunReporter reporter(writer, std::nullopt, false);
+    ASSERT_TRUE(reporter.handle_run_event({RunEvent::Filtered{1, std::nullopt}}).ok());
+    ASSERT_TRUE(reporter.handle_run_event({RunEvent::Wait{test_meta("a")}}).ok());
+    ASSERT_EQ(writer.flushes, 0u);
+    writer.failing_call = 3;
+
+    const qor::IoStatus failed =
+        reporter.handle_run_event(result(completion(test_meta("a"), Outcome::ok())));
+
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().os_code(), EPIPE);
+    EXPECT_EQ(writer.flushes, 1u);
+}
 
 TEST_F(RunReporterTest, ForwardsEventsAndShowsTheWriterTheStateBeforeCounting) {
     qor::RunReporter reporter(writer, std::nullopt, false);

@@ -1,11 +1,11 @@
-// Colour sequences written through a terminal handle.
+// Colour sequences chosen from a description and written through a terminal handle.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "report/terminal.hpp"
 #include "report/terminal_handle.hpp"
+#include "terminfo/colour_sequences.hpp"
 
 namespace {
 
@@ -18,7 +18,8 @@ class HandleOnPipe {
     explicit HandleOnPipe(TerminalDescription description) {
         if (::pipe2(fds_, O_NONBLOCK) != 0)
             throw std::runtime_error("pipe");
-        handle_ = std::make_unique<qor::TerminalHandle>(std::move(description), fds_[1]);
+        handle_ =
+            std::make_unique<qor::TerminalHandle>(qor::colour_sequences(description), fds_[1]);
     }
     ~HandleOnPipe() {
         ::close(fds_[0]);
@@ -56,18 +57,18 @@ TEST(TerminalHandle, MinttyFallbackColoursAWord) {
     EXPECT_TRUE(pipe.handle().supports_colour());
 
     EXPECT_TRUE(*pipe.handle().set_foreground(Colour::green));
-    ASSERT_TRUE(pipe.handle().write_all("ok").ok());
+    ASSERT_TRUE(pipe.handle().append("ok").ok());
     EXPECT_TRUE(*pipe.handle().reset_colour());
     EXPECT_EQ(pipe.written(), "\x1b[32mok\x1b[0m");
 }
 
 TEST(TerminalHandle, HoldsTextAndColoursUntilFlushed) {
     HandleOnPipe pipe(ansi(8));
-    ASSERT_TRUE(pipe.handle().write_all("test t ... ").ok());
+    ASSERT_TRUE(pipe.handle().append("test t ... ").ok());
     EXPECT_TRUE(*pipe.handle().set_foreground(Colour::green));
-    ASSERT_TRUE(pipe.handle().write_all("ok").ok());
+    ASSERT_TRUE(pipe.handle().append("ok").ok());
     EXPECT_TRUE(*pipe.handle().reset_colour());
-    ASSERT_TRUE(pipe.handle().write_all("\n").ok());
+    ASSERT_TRUE(pipe.handle().append("\n").ok());
     EXPECT_EQ(pipe.in_pipe(), "");
 
     ASSERT_TRUE(pipe.handle().flush().ok());
@@ -147,10 +148,10 @@ TEST(TerminalHandle, FailedExpansionIsInvalidData) {
 TEST(TerminalHandle, ReturnsWriteErrors) {
     const int read_only = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(read_only, 0);
-    qor::TerminalHandle handle(ansi(8), read_only);
+    qor::TerminalHandle handle(qor::colour_sequences(ansi(8)), read_only);
 
     const qor::IoResult<bool> set = handle.set_foreground(Colour::red);
-    const qor::IoStatus written = handle.write_all("text");
+    const qor::IoStatus written = handle.append("text");
     const qor::IoStatus flushed = handle.flush();
     ::close(read_only);
 

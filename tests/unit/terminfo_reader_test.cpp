@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "report/terminfo_names.hpp"
-#include "report/terminfo_reader.hpp"
+#include "terminfo/terminfo_names.hpp"
+#include "terminfo/terminfo_reader.hpp"
 #include "terminfo_fixtures.hpp"
 
 namespace qor {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "report/terminal.hpp"
-#include "report/terminfo_search.hpp"
+#include "terminfo/colour_sequences.hpp"
+#include "terminfo/terminfo_search.hpp"
 #include "terminfo_fixtures.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // The limits of each test kind, and where warn and critical begin.
 #include <gtest/gtest.h>
 
-#include "run/time_limit_lookup.hpp"
+#include "core/time_limit_lookup.hpp"
 
 namespace {
 

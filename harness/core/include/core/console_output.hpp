@@ -1,4 +1,5 @@
-// Standard output as report writers see it: a byte sink that may set colours.
+// Standard output as report writers see it: bytes appended, then written by
+// a flush, with colour sequences where the output can show them.
 #pragma once
 
 #include <string_view>
@@ -14,15 +15,18 @@ class ConsoleOutput {
   public:
     virtual ~ConsoleOutput() = default;
 
-    //! Writes all of `bytes`.
-    virtual IoStatus write_all(std::string_view bytes) = 0;
-    //! Pushes written bytes to their destination.
+    //! Appends `bytes`; they reach the destination at the next `flush` at
+    //! the latest. The report outputs only buffer here and never fail; an
+    //! error is possible only from an output that writes at once.
+    virtual IoStatus append(std::string_view bytes) = 0;
+    //! Writes everything appended since the last flush to the destination.
     virtual IoStatus flush() = 0;
-    //! Whether colour sequences can be written (a terminal with a description).
+    //! Whether colour sequences can be appended (a terminal with a description).
     virtual bool supports_colour() const { return false; }
-    //! Writes the sequence that sets the foreground colour; true when something was written.
+    //! Appends the sequence chosen, when the output was opened, to set the
+    //! foreground colour; true when something was appended.
     virtual IoResult<bool> set_foreground(Colour /*colour*/) { return false; }
-    //! Writes the sequence that resets colour and attributes; true when something was written.
+    //! Appends the sequence that resets colour and attributes; true when something was appended.
     virtual IoResult<bool> reset_colour() { return false; }
 };
 

@@ -34,6 +34,8 @@ class LogFile {
     IoStatus write_all(std::string_view text);
     //! Closes the file, reporting a failure to do so.
     IoStatus close();
+    //! The open file's descriptor, owned by this object; -1 once closed.
+    int fd() const { return fd_; }
 
   private:
     explicit LogFile(int fd) : fd_(fd) {}

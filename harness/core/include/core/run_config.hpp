@@ -24,6 +24,9 @@ struct TimeLimits {
 };
 
 //! The time settings of a run; exists only when time reporting is on.
+//! How long a test runs before a Timeout warning is sent (parallel runs only).
+inline constexpr std::chrono::nanoseconds long_running_warning_period = std::chrono::seconds(60);
+
 struct TimingPolicy {
     bool enforce = false;
     TimeLimits unit;

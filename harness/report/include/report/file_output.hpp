@@ -4,27 +4,30 @@
 #include <memory>
 #include <string>
 
+#include "core/buffered_sink.hpp"
 #include "core/console_output.hpp"
 #include "core/log_file.hpp"
 
 namespace qor {
 
-//! Writes straight to a file, created (or emptied) as the log file is; no colour.
+//! Holds what is appended until `flush`, which writes it to the file with one
+//! write-all; no colour. The file is created (or emptied) as the log file is.
 class FileOutput : public ConsoleOutput {
   public:
     //! Creates the file at `path`, or empties it when it exists.
     static IoResult<std::unique_ptr<FileOutput>> create(const std::string& path);
 
-    explicit FileOutput(LogFile file) : file_(std::move(file)) {}
+    explicit FileOutput(LogFile file) : file_(std::move(file)), sink_(file_.fd()) {}
 
-    IoStatus write_all(std::string_view bytes) override { return file_.write_all(bytes); }
-    //! Nothing to do: every write goes to the file at once.
-    IoStatus flush() override { return {}; }
-    //! Closes the file, reporting a failure to do so (a late write error on some file systems).
-    IoStatus close() { return file_.close(); }
+    IoStatus append(std::string_view bytes) override;
+    IoStatus flush() override;
+    //! Writes what is still held, then closes the file, reporting a failure
+    //! to do either (a late write error on some file systems shows at close).
+    IoStatus close();
 
   private:
     LogFile file_;
+    BufferedSink sink_;
 };
 
 }  // namespace qor

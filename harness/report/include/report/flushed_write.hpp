@@ -1,6 +1,5 @@
-// The two ways the reports write text: every piece completely, then flushed;
-// or several pieces added one after another and flushed together, so that a
-// report line leaves in one write.
+// The two ways the reports put out text: appended, to leave with the next
+// flush together with the rest of its line; or appended and flushed at once.
 #pragma once
 
 #include <string_view>
@@ -10,17 +9,15 @@
 
 namespace qor {
 
-//! Writes `text` without flushing.
-IoStatus add_plain(ConsoleOutput& output, std::string_view text);
+//! Appends `text` in `colour` when colour is wanted and the output can show
+//! it (colour set, text, colour reset), without flushing; otherwise appends `text`.
+IoStatus append_coloured(ConsoleOutput& output, bool use_colour, std::string_view text,
+                         Colour colour);
 
-//! Writes `text` in `colour` when colour is wanted and the output can show
-//! it (colour set, text, colour reset), without flushing; otherwise like `add_plain`.
-IoStatus add_coloured(ConsoleOutput& output, bool use_colour, std::string_view text, Colour colour);
-
-//! Writes `text` and flushes.
+//! Appends `text` and flushes.
 IoStatus write_plain(ConsoleOutput& output, std::string_view text);
 
-//! `add_coloured`, then flushes.
+//! `append_coloured`, then flushes.
 IoStatus write_coloured(ConsoleOutput& output, bool use_colour, std::string_view text,
                         Colour colour);
 

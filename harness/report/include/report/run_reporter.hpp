@@ -18,7 +18,8 @@ class RunReporter {
     RunReporter(ReportWriter& writer, std::optional<LogFile> log_file, bool show_output);
 
     //! Updates the counters and lists, writes the log line of a result and
-    //! calls the writer; the writer sees a result before it is counted.
+    //! calls the writer; the writer sees a result before it is counted. On
+    //! an error, what the writer holds is flushed before the error is returned.
     IoStatus handle_run_event(RunEvent event);
 
     //! "ok NAME", "failed: MESSAGE NAME", ... with " <0.012s>" when the test
@@ -31,12 +32,17 @@ class RunReporter {
     //! Whether every test in the run has been counted exactly once.
     bool counts_add_up() const;
 
-    //! Asks the writer for the summary, then closes the log file.
+    //! Asks the writer for the summary, then closes the log file; on an
+    //! error, what the writer holds is flushed first.
     IoResult<bool> end_run();
 
     const RunState& state() const { return state_; }
 
   private:
+    //! Hands `event` to the counters and the writer.
+    IoStatus dispatch(RunEvent& event);
+    //! `status`, after flushing what the writer holds when it is an error.
+    IoStatus flushed_on_error(IoStatus status);
     //! Counts a finished test and keeps its name and output, moved out of `completion`.
     void count(TestCompletion&& completion);
 

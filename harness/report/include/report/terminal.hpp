@@ -1,33 +1,24 @@
-// Standard output for the reports, coloured when the terminal is described.
+// The report's output (the standard output the process started with),
+// coloured when the terminal is described.
 #pragma once
 
 #include <memory>
-#include <optional>
 
 #include "core/console_output.hpp"
 #include "core/run_config.hpp"
 #include "report/terminal_handle.hpp"
-#include "report/terminfo_search.hpp"
 
 namespace qor {
 
-//! Colours for mintty under MSYS, used when its TERM has no database entry.
-TerminalDescription mintty_fallback_description();
-
-//! The description of the terminal TERM names: the database entry when one is
-//! found and usable, else the mintty fallback when MSYSCON is "mintty.exe",
-//! else nothing. A missing or unusable entry is not an error: output is plain.
-std::optional<TerminalDescription> terminal_description(const TerminfoEnvironment& environment);
-
-//! A terminal handle on standard output when the process's terminal is described.
+//! A terminal handle on the report's descriptor when the process's terminal is described.
 std::unique_ptr<TerminalHandle> open_terminal();
 
-//! Standard output through a terminal handle when colour is to be used and
-//! the terminal database describes $TERM, else as a plain stream. Colour
+//! The report's descriptor through a terminal handle when colour is to be
+//! used and the terminal database describes $TERM, else as a plain stream. Colour
 //! sequences are the only thing a terminal handle writes beyond plain output.
 std::unique_ptr<ConsoleOutput> open_console_output(bool use_colour);
 
-//! always: true; never: false; auto: capture is on and standard output is a terminal.
+//! always: true; never: false; auto: capture is on and the report's descriptor is a terminal.
 bool use_colour(ColorMode mode, bool no_capture);
 
 }  // namespace qor

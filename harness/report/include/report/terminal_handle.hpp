@@ -1,46 +1,39 @@
-// Standard output together with the terminal's description: text and colour
-// sequences are held until flushed, then written in one piece; colours use
-// the description's capabilities.
+// Standard output together with the terminal's colour sequences: text and
+// colour sequences are appended to one buffered sink and written in one
+// piece by a flush.
 #pragma once
 
-#include <cstdint>
-#include <span>
-
+#include "core/buffered_sink.hpp"
 #include "core/console_output.hpp"
-#include "report/held_bytes.hpp"
-#include "report/terminfo_description.hpp"
+#include "terminfo/colour_sequences.hpp"
 
 namespace qor {
 
 class TerminalHandle : public ConsoleOutput {
   public:
-    //! Writes to `fd` (standard output unless a test says otherwise).
-    explicit TerminalHandle(TerminalDescription description, int fd = 1);
+    //! Writes to `fd`, which it does not own, with the sequences chosen from
+    //! the terminal's description when it was opened.
+    TerminalHandle(ColourSequences sequences, int fd);
 
-    IoStatus write_all(std::string_view bytes) override;
+    //! Holds `bytes` until the next flush; never fails.
+    IoStatus append(std::string_view bytes) override;
     //! Writes everything held since the last flush, text and colour sequences
     //! in their order, with one write-all.
     IoStatus flush() override;
     bool supports_colour() const override { return true; }
 
-    //! Writes "setaf" expanded with the colour. A bright colour (8 to 15) the
-    //! terminal lacks becomes its basic form; a colour still beyond
-    //! `colour_count` writes nothing. A failed expansion is an `InvalidData` error.
+    //! Holds the sequence that sets `colour`; nothing when the terminal has
+    //! none for it. A sequence whose expansion failed is an `InvalidData`
+    //! error, and what is already held stays held for the next flush.
     IoResult<bool> set_foreground(Colour colour) override;
-    //! Writes the first of "sgr0", "sgr" and "op" that the terminal has.
+    //! Holds the reset sequence, as `set_foreground` does.
     IoResult<bool> reset_colour() override;
 
-    const TerminalDescription& description() const { return description_; }
-    //! The "colors" number when "setaf", "setab" and "colors" are all present, else 0.
-    std::uint32_t colour_count() const { return colour_count_; }
-
   private:
-    IoResult<bool> write_capability(std::string_view capability,
-                                    std::span<const std::int32_t> parameters);
+    IoResult<bool> hold_sequence(const ColourSequence& sequence);
 
-    TerminalDescription description_;
-    std::uint32_t colour_count_ = 0;
-    HeldBytes held_;
+    ColourSequences sequences_;
+    BufferedSink sink_;
 };
 
 }  // namespace qor

@@ -15,9 +15,6 @@ namespace qor {
 //! The run reporter's handler; called on the main thread, one event at a time.
 using RunEventHandler = std::function<IoStatus(RunEvent)>;
 
-//! How long a test runs before a Timeout warning is sent (parallel runs only).
-inline constexpr std::chrono::nanoseconds long_running_warning_period = std::chrono::seconds(60);
-
 //! A test handed to the run loop, with its identifier: its position in the
 //! selection before any shuffling.
 struct QueuedTest : TestCase {

@@ -1,4 +1,4 @@
-#include "report/terminfo_names.hpp"
+#include "terminfo/terminfo_names.hpp"
 
 namespace qor {
 

@@ -1,4 +1,4 @@
-#include "report/terminfo_reader.hpp"
+#include "terminfo/terminfo_reader.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/utf8.hpp"
-#include "report/terminfo_names.hpp"
+#include "terminfo/terminfo_names.hpp"
 
 namespace qor {
 namespace {

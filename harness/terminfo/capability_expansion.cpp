@@ -1,4 +1,4 @@
-#include "report/capability_expansion.hpp"
+#include "terminfo/capability_expansion.hpp"
 
 #include <algorithm>
 #include <array>

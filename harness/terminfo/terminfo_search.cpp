@@ -1,4 +1,4 @@
-#include "report/terminfo_search.hpp"
+#include "terminfo/terminfo_search.hpp"
 
 #include <pwd.h>
 #include <sys/stat.h>

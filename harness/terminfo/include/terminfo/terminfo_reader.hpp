@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/io_error.hpp"
-#include "report/terminfo_description.hpp"
+#include "terminfo/terminfo_description.hpp"
 
 namespace qor {
 

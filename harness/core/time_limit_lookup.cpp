@@ -1,4 +1,4 @@
-#include "run/time_limit_lookup.hpp"
+#include "core/time_limit_lookup.hpp"
 
 namespace qor {
 namespace {
