@@ -10,8 +10,8 @@
 
 #include "core/fd_output.hpp"
 #include "entry/process_exit.hpp"
+#include "panic/test_context.hpp"
 #include "qor/panic.hpp"
-#include "run/current_test.hpp"
 
 namespace qor {
 namespace {
@@ -23,8 +23,9 @@ namespace {
 std::atomic<pid_t> running_process{0};
 
 std::string exit_message(int status) {
-    if (const SharedCurrentTest& test = current_test())
-        return fmt::format("error: test `{}` called exit({}) during the run\n", test->name, status);
+    if (const SharedTestContext& context = current_test_context())
+        return fmt::format("error: test `{}` called exit({}) during the run\n",
+                           context->test().name, status);
     return fmt::format("error: exit({}) called during the run\n", status);
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,8 +11,8 @@
 namespace qor {
 
 //! How many checks of one test's run failed without stopping it, and where
-//! the first of them stands. Shared by the test's thread and the threads it
-//! starts through qor::Thread, which record into it concurrently.
+//! the first of them stands. Part of the test's context, so the test's
+//! thread and the threads it starts record into it concurrently.
 class CheckRecord {
   public:
     //! Counts one failed check at `location`; the first one's place is kept.
@@ -28,18 +27,10 @@ class CheckRecord {
     std::optional<PanicLocation> first_;
 };
 
-using SharedCheckRecord = std::shared_ptr<CheckRecord>;
-
-//! Installs `record` (or nothing) as the calling thread's; returns the previous one.
-SharedCheckRecord set_thread_check_record(SharedCheckRecord record);
-
-//! The calling thread's installed record, if any.
-const SharedCheckRecord& thread_check_record();
-
 //! "{N} check(s) failed": the message of a test that recorded N failed checks.
 std::string failed_checks_message(std::size_t count);
 
-//! When the calling thread's record holds failed checks, panics with
+//! When the record of the calling thread's test context holds failed checks, panics with
 //! `failed_checks_message` located at the first of them; otherwise returns.
 //! Called once a test body has returned.
 void panic_if_checks_failed();

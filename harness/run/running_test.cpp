@@ -1,4 +1,4 @@
-#include "run/test_thread.hpp"
+#include "run/running_test.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,13 +8,11 @@
 #include <utility>
 
 #include "core/io_error.hpp"
-#include "panic/capture.hpp"
-#include "panic/check_record.hpp"
 #include "panic/panic.hpp"
+#include "panic/test_context.hpp"
 #include "qor/panic.hpp"
-#include "run/current_test.hpp"
 #include "run/outcome_rules.hpp"
-#include "run/test_stack_size.hpp"
+#include "run/stack_size_setting.hpp"
 
 namespace qor {
 namespace {
@@ -59,44 +57,43 @@ StartedTest start_test(const RunConfig& config, bool force_ignore, std::size_t t
 void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
               const std::optional<TimingPolicy>& policy, TestBody body, CompletionChannel& sender,
               StartGate* gate) {
-    const auto buffer = std::make_shared<CaptureBuffer>();
-    if (!no_capture)
-        set_thread_capture(buffer);
-    const auto test = std::make_shared<const CurrentTest>(
-        CurrentTest{meta.name, meta.source_path, meta.start_line, meta.start_col});
-    // Restored afterwards: a body run on the main thread leaves it as it was.
-    const SharedCurrentTest previous_test = set_current_test(test);
-    const auto checks = std::make_shared<CheckRecord>();
-    set_thread_check_record(checks);
-    // As late as can be: the report is likely out by now, and nothing waits.
-    if (gate != nullptr)
-        gate->wait_until_open();
-    const std::optional<Clock::time_point> started =
-        policy ? std::optional(Clock::now()) : std::nullopt;
-
-    // Bodies return nothing, which counts as a passing status: only a panic
-    // (or an escaping exception) leaves a payload. An exception is placed at
-    // the test's definition, the one place known for it.
-    std::optional<FailurePayload> payload = catch_panic(body, test->location());
-    // A body that returned after failed checks fails now, with a panic
-    // located at the first of them.
-    if (!payload)
-        payload = catch_panic(panic_if_checks_failed);
-
+    const auto context = std::make_shared<TestContext>(
+        TestIdentity{meta.name, meta.source_path, meta.start_line, meta.start_col},
+        no_capture ? nullptr : std::make_shared<CaptureBuffer>());
+    std::optional<FailurePayload> payload;
     std::optional<std::chrono::nanoseconds> duration;
-    if (started)
-        duration = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - *started);
-    set_thread_check_record(nullptr);
-    set_thread_capture(nullptr);
-    set_current_test(previous_test);
+    {
+        // Removed afterwards: a body run on the main thread leaves that
+        // thread as it was.
+        const TestContextScope scope(context);
+        // As late as can be: the report is likely out by now, and nothing waits.
+        if (gate != nullptr)
+            gate->wait_until_open();
+        const std::optional<Clock::time_point> started =
+            policy ? std::optional(Clock::now()) : std::nullopt;
 
-    Outcome outcome =
-        with_failed_checks(classify_outcome(meta, payload, policy, duration), checks->count());
-    sender.send(TestCompletion{.test_id = test_id,
-                               .meta = meta,
-                               .outcome = std::move(outcome),
-                               .duration = duration,
-                               .output = buffer->take_contents()});
+        // Bodies return nothing, which counts as a passing status: only a
+        // panic (or an escaping exception) leaves a payload. An exception is
+        // placed at the test's definition, the one place known for it.
+        payload = catch_panic(body, context->test().location());
+        // A body that returned after failed checks fails now, with a panic
+        // located at the first of them.
+        if (!payload)
+            payload = catch_panic(panic_if_checks_failed);
+
+        if (started)
+            duration =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - *started);
+    }
+
+    Outcome outcome = with_failed_checks(classify_outcome(meta, payload, policy, duration),
+                                         context->checks().count());
+    sender.send(TestCompletion{
+        .test_id = test_id,
+        .meta = meta,
+        .outcome = std::move(outcome),
+        .duration = duration,
+        .output = context->capture() ? context->capture()->take_contents() : std::string()});
 }
 
 void join_test(TestThreadHandle& handle, TestCompletion& completion) {
