@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "core/io_error.hpp"
 #include "panic/panic.hpp"
 #include "panic/test_context.hpp"
@@ -24,6 +26,15 @@ using Clock = std::chrono::steady_clock;
 Outcome with_failed_checks(Outcome outcome, std::size_t failed_checks) {
     if (failed_checks != 0 && outcome.kind == Outcome::Kind::ok)
         return Outcome::failed_with_message(failed_checks_message(failed_checks));
+    return outcome;
+}
+
+// A test whose threads panicked never passes either: their reports are in its
+// output, and nothing else tells the test they failed.
+Outcome with_panicked_threads(Outcome outcome, std::size_t panicked_threads) {
+    if (panicked_threads != 0 && outcome.kind == Outcome::Kind::ok)
+        return Outcome::failed_with_message(
+            fmt::format("{} thread(s) started by the test panicked", panicked_threads));
     return outcome;
 }
 
@@ -86,8 +97,10 @@ void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
                 std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - *started);
     }
 
-    Outcome outcome = with_failed_checks(classify_outcome(meta, payload, policy, duration),
-                                         context->checks().count());
+    Outcome outcome =
+        with_panicked_threads(with_failed_checks(classify_outcome(meta, payload, policy, duration),
+                                                 context->checks().count()),
+                              context->panicked_threads());
     sender.send(TestCompletion{
         .test_id = test_id,
         .meta = meta,

@@ -33,7 +33,10 @@ void* start_inheriting_thread(void* raw) {
     const std::unique_ptr<InheritedStart> start(static_cast<InheritedStart*>(raw));
     const ThreadStackGuard stack_guard;
     void* result = nullptr;
-    (void)run_in_test_context(start->context, [&] { result = start->start(start->argument); });
+    // The thread's report is in the test's output already; the test fails at
+    // its end, since the thread's result holds nothing that says it panicked.
+    if (run_in_test_context(start->context, [&] { result = start->start(start->argument); }))
+        start->context->add_panicked_thread();
     return result;
 }
 

@@ -198,31 +198,52 @@ const std::string thread_panic_reports =
     report("<unnamed>", "started_threads.cpp",
            "uncaught exception of type `std::runtime_error`: misbehaving: thrown on std::thread");
 
-TEST(StartedThreads, PanicsEndOnlyTheirThreadAndReportIntoTheCapturedOutput) {
-    const ProcessResult result =
-        run_suite({"--exact", "thread_panics_end_only_their_thread", "--show-output"});
-    EXPECT_EQ(result.exit_code, 0);
+const std::string panicked_threads_note = "note: 4 thread(s) started by the test panicked\n";
+
+// Each panic ends its thread only: the test goes on, and fails at its end.
+TEST(StartedThreads, PanicsFailTheTestWithTheirReportsInItsOutput) {
+    const ProcessResult result = run_suite({"--ignored", "--exact", "thread_panics_fail_the_test"});
+    EXPECT_EQ(result.exit_code, 101);
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(contains(normalized(result.out),
-                         captured_section("thread_panics_end_only_their_thread") +
-                             thread_panic_reports + "misbehaving: threads joined\n"))
-        << result.out;
+    const std::string out = normalized(result.out);
+    EXPECT_TRUE(contains(out, "test thread_panics_fail_the_test ... FAILED\n")) << out;
+    EXPECT_TRUE(contains(out, captured_section("thread_panics_fail_the_test") +
+                                  thread_panic_reports + "misbehaving: threads joined\n" +
+                                  panicked_threads_note))
+        << out;
 }
 
-TEST(StartedThreads, PanicsReportOnStandardErrorWithoutCapture) {
+TEST(StartedThreads, PanicsReportOnStandardErrorWithoutCaptureAndFailTheTest) {
     const ProcessResult result =
-        run_suite({"--exact", "thread_panics_end_only_their_thread", "--no-capture"});
-    EXPECT_EQ(result.exit_code, 0);
+        run_suite({"--ignored", "--exact", "thread_panics_fail_the_test", "--no-capture"});
+    EXPECT_EQ(result.exit_code, 101);
     EXPECT_EQ(normalized(result.err), thread_panic_reports);
     EXPECT_TRUE(contains(result.out, "misbehaving: threads joined\n")) << result.out;
+    EXPECT_TRUE(contains(result.out, "test thread_panics_fail_the_test ... FAILED\n"))
+        << result.out;
 }
 
 TEST(StartedThreads, PanicsLeaveTheOtherTestsRunningInParallel) {
-    const ProcessResult result = run_suite({"thread_", "--test-threads", "2"});
+    const ProcessResult result = run_suite({"thread_", "--include-ignored", "--test-threads", "2"});
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(contains(result.out, "test thread_output_is_captured ... ok\n")) << result.out;
+    EXPECT_TRUE(contains(result.out, "test thread_async_exception_reaches_its_future ... ok\n"))
+        << result.out;
+    EXPECT_TRUE(contains(result.out, "test result: FAILED. 2 passed; 2 failed; 0 ignored;"))
+        << result.out;
+}
+
+TEST(StartedThreads, AnAsyncExceptionGoesToItsFutureAlone) {
+    const ProcessResult result =
+        run_suite({"--exact", "thread_async_exception_reaches_its_future", "--show-output"});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(contains(result.out, "test result: ok. 2 passed; 0 failed; 1 ignored;"))
+    EXPECT_TRUE(contains(result.out,
+                         "misbehaving: the future held: misbehaving: thrown in "
+                         "std::async\n"))
         << result.out;
+    EXPECT_FALSE(contains(result.out, "panicked")) << result.out;
 }
 
 TEST(StartedThreads, AnAsyncPanicFailsTheTestThatGetsIt) {

@@ -1,11 +1,14 @@
 // What a thread carries while it works for a test: which test, where its
-// prints go, and the record of the test's failed checks. One context is
+// prints go, the record of the test's failed checks, and how many of the
+// threads it started ended by a panic. One context is
 // shared by the test's thread and every thread that test code starts (they
 // inherit it); it is installed on a thread by a TestContextScope. Reports use
 // it to name the test a thread belongs to and to place what happened at the
 // test's definition.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,11 +45,19 @@ class TestContext {
     //! The failed checks of the test, recorded by all of its threads.
     CheckRecord& checks() { return checks_; }
     const CheckRecord& checks() const { return checks_; }
+    //! Counts a thread that test code started through the system's thread
+    //! facility and that ended by a panic: nobody else learns of it.
+    void add_panicked_thread() { panicked_threads_.fetch_add(1, std::memory_order_relaxed); }
+    //! How many such threads have ended by a panic so far.
+    std::size_t panicked_threads() const {
+        return panicked_threads_.load(std::memory_order_relaxed);
+    }
 
   private:
     const TestIdentity test_;
     const SharedCapture capture_;
     CheckRecord checks_;
+    std::atomic<std::size_t> panicked_threads_{0};
 };
 
 using SharedTestContext = std::shared_ptr<TestContext>;

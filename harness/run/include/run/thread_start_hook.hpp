@@ -7,8 +7,8 @@
 // context (shared: the same capture and record of failed checks) and the
 // stack-overflow guard, and a panic that reaches the top of the thread ends
 // that thread only: its report is in the test's captured output (or on
-// standard error without capture), and the thread's result is null. Any
-// other thread is created unchanged.
+// standard error without capture), the thread's result is null, and the test
+// fails when it ends. Any other thread is created unchanged.
 #pragma once
 
 #include <pthread.h>
