@@ -38,6 +38,40 @@ Outcome with_panicked_threads(Outcome outcome, std::size_t panicked_threads) {
     return outcome;
 }
 
+// Sends a test's completion, once. A test's thread that ends without returning
+// from the body (pthread_exit and cancellation unwind it) still sends one,
+// from the destructor the unwinding runs: the run would wait for it for ever.
+class CompletionOnce {
+  public:
+    CompletionOnce(std::size_t test_id, const TestMeta& meta, CompletionChannel& sender,
+                   const TestContext& context)
+        : test_id_(test_id), meta_(meta), sender_(sender), context_(context) {}
+    ~CompletionOnce() {
+        if (!sent_)
+            send(Outcome::failed_with_message("the test's thread exited without returning"),
+                 std::nullopt);
+    }
+    CompletionOnce(const CompletionOnce&) = delete;
+    CompletionOnce& operator=(const CompletionOnce&) = delete;
+
+    void send(Outcome outcome, std::optional<std::chrono::nanoseconds> duration) {
+        sent_ = true;
+        const SharedCapture& capture = context_.capture();
+        sender_.send(TestCompletion{.test_id = test_id_,
+                                    .meta = meta_,
+                                    .outcome = std::move(outcome),
+                                    .duration = duration,
+                                    .output = capture ? capture->take_contents() : std::string()});
+    }
+
+  private:
+    std::size_t test_id_;
+    const TestMeta& meta_;
+    CompletionChannel& sender_;
+    const TestContext& context_;
+    bool sent_ = false;
+};
+
 }  // namespace
 
 StartedTest start_test(const RunConfig& config, bool force_ignore, std::size_t test_id,
@@ -71,6 +105,7 @@ void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
     const auto context = std::make_shared<TestContext>(
         TestIdentity{meta.name, meta.source_path, meta.start_line, meta.start_col},
         no_capture ? nullptr : std::make_shared<CaptureBuffer>());
+    CompletionOnce completion(test_id, meta, sender, *context);
     std::optional<FailurePayload> payload;
     std::optional<std::chrono::nanoseconds> duration;
     {
@@ -97,16 +132,11 @@ void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
                 std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - *started);
     }
 
-    Outcome outcome =
+    completion.send(
         with_panicked_threads(with_failed_checks(classify_outcome(meta, payload, policy, duration),
                                                  context->checks().count()),
-                              context->panicked_threads());
-    sender.send(TestCompletion{
-        .test_id = test_id,
-        .meta = meta,
-        .outcome = std::move(outcome),
-        .duration = duration,
-        .output = context->capture() ? context->capture()->take_contents() : std::string()});
+                              context->panicked_threads()),
+        duration);
 }
 
 void join_test(TestThreadHandle& handle, TestCompletion& completion) {

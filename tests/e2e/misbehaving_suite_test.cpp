@@ -260,6 +260,28 @@ TEST(StartedThreads, AnAsyncPanicFailsTheTestThatGetsIt) {
         << out;
 }
 
+// --- a test's own thread that ends without returning -------------------------
+
+// The run goes on after each: the neighbour runs, and the summary comes.
+TEST(EarlyThreadExit, FailsTheTestAndTheRunGoesOn) {
+    const ProcessResult result =
+        run_suite({"--ignored", "early_exit_", "--test-threads", "1", "--show-output"});
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_EQ(result.err, "");
+    const std::string& out = result.out;
+    for (const auto& [test, line] :
+         {std::pair<std::string, std::string>{"early_exit_by_pthread_exit", "before pthread_exit"},
+          {"early_exit_by_cancellation", "before the cancellation"}}) {
+        EXPECT_TRUE(contains(out, "test " + test + " ... FAILED\n")) << out;
+        EXPECT_TRUE(contains(out, captured_section(test) + "misbehaving: " + line +
+                                      "\nnote: the test's thread exited without returning\n"))
+            << out;
+    }
+    EXPECT_FALSE(contains(out, "misbehaving: not cancelled")) << out;
+    EXPECT_TRUE(contains(out, "test early_exit_neighbour_passes ... ok\n")) << out;
+    EXPECT_TRUE(contains(out, "test result: FAILED. 1 passed; 2 failed;")) << out;
+}
+
 // --- names of payload types and escaped exceptions ---------------------------
 
 TEST(PayloadTypes, AMismatchNamesTheTypeAsCppWritesIt) {
