@@ -11,19 +11,36 @@ namespace qor {
 
 void CheckRecord::add(const PanicLocation& location) {
     const std::lock_guard lock(mutex_);
-    ++count_;
-    if (!first_)
-        first_ = location;
+    ++went_on_count_;
+    const std::uint64_t number = next_number_++;
+    if (!first_went_on_)
+        first_went_on_ = Failure{number, location};
+}
+
+std::uint64_t CheckRecord::add_panicking(const PanicLocation& location) {
+    const std::lock_guard lock(mutex_);
+    const std::uint64_t number = next_number_++;
+    panicking_.push_back({number, location});
+    return number;
+}
+
+void CheckRecord::withdraw_panicking(std::uint64_t number) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(panicking_,
+                  [number](const Failure& failure) { return failure.number == number; });
 }
 
 std::size_t CheckRecord::count() const {
     const std::lock_guard lock(mutex_);
-    return count_;
+    return went_on_count_ + panicking_.size();
 }
 
 std::optional<PanicLocation> CheckRecord::first() const {
     const std::lock_guard lock(mutex_);
-    return first_;
+    if (panicking_.empty() ||
+        (first_went_on_ && first_went_on_->number < panicking_.front().number))
+        return first_went_on_ ? std::optional(first_went_on_->location) : std::nullopt;
+    return panicking_.front().location;
 }
 
 std::string failed_checks_message(std::size_t count) {

@@ -22,7 +22,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A test that recorded failed checks never passes: not even when it expected
-// a panic and got one (its own, or the one that ends a body with failed checks).
+// a panic and got one (its own, or the one that ends a body with failed
+// checks). A failed QOR_CHECK whose panic ended the body is that panic, not a
+// recorded check; one whose panic test code caught stays recorded.
 Outcome with_failed_checks(Outcome outcome, std::size_t failed_checks) {
     if (failed_checks != 0 && outcome.kind == Outcome::Kind::ok)
         return Outcome::failed_with_message(failed_checks_message(failed_checks));

@@ -260,6 +260,55 @@ TEST(StartedThreads, AnAsyncPanicFailsTheTestThatGetsIt) {
         << out;
 }
 
+// --- failed checks whose panic test code caught -------------------------------
+
+// The check's report, then the end-of-test panic at the same check.
+std::string swallowed_check(const std::string& thread, const std::string& message) {
+    return report(thread, "swallowed_checks.cpp", message);
+}
+
+TEST(SwallowedChecks, FailTheTestAtItsEnd) {
+    const ProcessResult result =
+        run_suite({"--ignored", "--exact", "swallowed_check_by_catch_all",
+                   "swallowed_check_before_the_expected_panic", "swallowed_check_from_a_future",
+                   "--test-threads", "1"});
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_EQ(result.err, "");
+    const std::string out = normalized(result.out);
+    EXPECT_TRUE(contains(out, "test result: FAILED. 0 passed; 3 failed;")) << out;
+    EXPECT_TRUE(
+        contains(out, captured_section("swallowed_check_by_catch_all") +
+                          swallowed_check("swallowed_check_by_catch_all",
+                                          "check `2 + 2 == 5` failed\n  left: 4\n right: 5") +
+                          "misbehaving: caught the check's panic\n" +
+                          swallowed_check("swallowed_check_by_catch_all", "1 check(s) failed")))
+        << out;
+    // The expected panic came, but a check failed before it. This test runs
+    // first, so its first report carries the note.
+    EXPECT_TRUE(contains(out, captured_section("swallowed_check_before_the_expected_panic") +
+                                  swallowed_check("swallowed_check_before_the_expected_panic",
+                                                  "check `false` failed: tile 3 answered") +
+                                  backtrace_note +
+                                  swallowed_check("swallowed_check_before_the_expected_panic",
+                                                  "misbehaving: tile 7 gone") +
+                                  "note: 1 check(s) failed\n"))
+        << out;
+    EXPECT_TRUE(contains(
+        out, captured_section("swallowed_check_from_a_future") +
+                 swallowed_check("<unnamed>", "check `3 < 1` failed\n  left: 3\n right: 1") +
+                 "misbehaving: the future held the check's panic\n" +
+                 swallowed_check("swallowed_check_from_a_future", "1 check(s) failed")))
+        << out;
+}
+
+// A check's panic that reaches the harness is dealt with as any panic.
+TEST(SwallowedChecks, AnExpectedOrHandedBackCheckPanicStillPasses) {
+    const ProcessResult result = run_suite({"--exact", "swallowed_check_is_the_expected_panic",
+                                            "swallowed_check_handed_back_by_join"});
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_TRUE(contains(result.out, "test result: ok. 2 passed; 0 failed;")) << result.out;
+}
+
 // --- a test's own thread that ends without returning -------------------------
 
 // The run goes on after each: the neighbour runs, and the summary comes.

@@ -256,6 +256,44 @@ TEST(FailedChecksAtTheEnd, PanicWithTheCountAtTheFirstFailedCheck) {
         << run.output;
 }
 
+// A check's panic that reaches the harness's catch is the panic that ends the
+// code; one that the code catches itself leaves the check counted, first in
+// order among the failures that follow.
+TEST(CheckPanics, CountOnlyWhenCaughtBeforeTheHarness) {
+    const CodeRun reached = run_code([] { QOR_CHECK_EQ(1, 2); });
+    EXPECT_EQ(reached.panic, "check `1 == 2` failed\n  left: 1\n right: 2");
+    EXPECT_EQ(reached.recorded, 0U);
+
+    std::uint32_t check_line = 0;
+    const CodeRun caught = run_code([&] {
+        try {
+            check_line = __LINE__ + 1;
+            QOR_CHECK(false);
+        } catch (...) {
+        }
+        QOR_EXPECT(false);
+        try {
+            QOR_CHECK_NE(1, 1);
+        } catch (...) {
+        }
+    });
+    EXPECT_FALSE(caught.panic);
+    EXPECT_EQ(caught.recorded, 3U);
+    ASSERT_TRUE(caught.first_recorded);
+    EXPECT_EQ(caught.first_recorded->line, check_line);
+}
+
+TEST(CheckPanics, ATakenBackCheckLeavesTheNextFailureFirst) {
+    qor::CheckRecord record;
+    const std::uint64_t check = record.add_panicking({"a.cpp", 1, 1});
+    record.add({"b.cpp", 2, 1});
+    record.withdraw_panicking(check);
+    record.withdraw_panicking(check);
+    EXPECT_EQ(record.count(), 1U);
+    ASSERT_TRUE(record.first());
+    EXPECT_EQ(record.first()->line, 2U);
+}
+
 TEST(FailedChecksAtTheEnd, NothingWhenNoneFailedOrNoRecord) {
     EXPECT_FALSE(run_code([] { qor::panic_if_checks_failed(); }).panic);
     EXPECT_FALSE(run_code([] { qor::panic_if_checks_failed(); }, false).panic);
