@@ -74,6 +74,23 @@ class CompletionOnce {
     bool sent_ = false;
 };
 
+// With the C++ runtime linked in statically, the executable's unwinder fills
+// its register table on the first exception the process throws. glibc unwinds
+// a thread that calls pthread_exit or is cancelled through the shared
+// unwinder, which calls the executable's personality routine: before any
+// throw, that routine finds the table empty and aborts the process. One throw
+// before the first test starts fills it; it is process-wide, as the table is.
+void prepare_thread_exit_unwinding() {
+    static const bool prepared = [] {
+        try {
+            throw 0;
+        } catch (int) {
+        }
+        return true;
+    }();
+    (void)prepared;
+}
+
 }  // namespace
 
 StartedTest start_test(const RunConfig& config, bool force_ignore, std::size_t test_id,
@@ -84,6 +101,7 @@ StartedTest start_test(const RunConfig& config, bool force_ignore, std::size_t t
             TestCompletion{.test_id = test_id, .meta = test.meta, .outcome = Outcome::ignored()});
         return {};
     }
+    prepare_thread_exit_unwinding();
     auto run = [test_id, meta = test.meta, no_capture = config.no_capture,
                 policy = config.time_thresholds, body = test.body, sender](StartGate* gate) {
         run_body(test_id, meta, no_capture, policy, body, *sender, gate);

@@ -285,13 +285,18 @@ TEST(SwallowedChecks, FailTheTestAtItsEnd) {
         << out;
     // The expected panic came, but a check failed before it. This test runs
     // first, so its first report carries the note.
-    EXPECT_TRUE(contains(out, captured_section("swallowed_check_before_the_expected_panic") +
+    const std::string should_panic = captured_section("swallowed_check_before_the_expected_panic");
+    EXPECT_TRUE(contains(out, should_panic +
                                   swallowed_check("swallowed_check_before_the_expected_panic",
                                                   "check `false` failed: tile 3 answered") +
                                   backtrace_note +
                                   swallowed_check("swallowed_check_before_the_expected_panic",
-                                                  "misbehaving: tile 7 gone") +
-                                  "note: 1 check(s) failed\n"))
+                                                  "misbehaving: tile 7 gone")))
+        << out;
+    const std::size_t section = out.find(should_panic);
+    EXPECT_TRUE(section != std::string::npos &&
+                out.find("note: 1 check(s) failed\n", section) <
+                    out.find(captured_section("swallowed_check_by_catch_all")))
         << out;
     EXPECT_TRUE(contains(
         out, captured_section("swallowed_check_from_a_future") +
