@@ -324,7 +324,7 @@ TEST(EarlyThreadExit, FailsTheTestAndTheRunGoesOn) {
     EXPECT_EQ(result.err, "");
     const std::string& out = result.out;
     for (const auto& [test, line] :
-         {std::pair<std::string, std::string>{"early_exit_by_pthread_exit", "before pthread_exit"},
+         {std::pair<std::string, std::string>{"early_exit_by_posix_exit", "before pthread_exit"},
           {"early_exit_by_cancellation", "before the cancellation"}}) {
         EXPECT_TRUE(contains(out, "test " + test + " ... FAILED\n")) << out;
         EXPECT_TRUE(contains(out, captured_section(test) + "misbehaving: " + line +

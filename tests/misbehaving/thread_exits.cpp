@@ -4,7 +4,7 @@
 #include "qor/print.hpp"
 #include "qor/test.hpp"
 
-QOR_TEST(early_exit_by_pthread_exit, .ignore = "fails on purpose") {
+QOR_TEST(early_exit_by_posix_exit, .ignore = "fails on purpose") {
     qor::println("misbehaving: before pthread_exit");
     ::pthread_exit(nullptr);
 }
