@@ -10,7 +10,7 @@
 #include "cli/help_layout.hpp"
 #include "cli/option_table.hpp"
 #include "cli/selection.hpp"
-#include "panic/capture.hpp"
+#include "panic/test_context.hpp"
 #include "qor/print.hpp"
 #include "report/json_text.hpp"
 #include "report/junit_text.hpp"

@@ -17,7 +17,7 @@
 #include "core/settings.hpp"
 #include "panic/panic.hpp"
 #include "run/processors.hpp"
-#include "run/test_thread.hpp"
+#include "run/stack_size_setting.hpp"
 #include "text_checks.hpp"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "core/fd_output.hpp"
 #include "entry/process_exit.hpp"
+#include "panic/test_context.hpp"
 #include "qor/panic.hpp"
-#include "run/current_test.hpp"
 
 // Registers a handler for quick_exit() that is handed the status. The C
 // library calls handlers registered this way with their argument and the
@@ -29,9 +29,9 @@ namespace {
 std::atomic<pid_t> running_process{0};
 
 std::string exit_message(std::string_view function, int status) {
-    if (const SharedCurrentTest& test = current_test())
-        return fmt::format("error: test `{}` called {}({}) during the run\n", test->name, function,
-                           status);
+    if (const SharedTestContext& context = current_test_context())
+        return fmt::format("error: test `{}` called {}({}) during the run\n", context->test().name,
+                           function, status);
     return fmt::format("error: {}({}) called during the run\n", function, status);
 }
 

@@ -18,7 +18,7 @@
 #include "panic/panic_report.hpp"
 #include "report/writer_factory.hpp"
 #include "run/processors.hpp"
-#include "run/test_stack_size.hpp"
+#include "run/stack_size_setting.hpp"
 
 namespace qor {
 namespace {

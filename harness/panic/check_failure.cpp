@@ -7,9 +7,8 @@
 
 #include "core/fd_output.hpp"
 #include "panic/backtrace_names.hpp"
-#include "panic/capture.hpp"
-#include "panic/check_record.hpp"
 #include "panic/panic.hpp"
+#include "panic/test_context.hpp"
 #include "panic/thread_identity.hpp"
 #include "qor/panic.hpp"
 
@@ -25,14 +24,14 @@ std::string check_failure_text(std::string_view checked, std::string_view detail
 // Failures enter the panic machinery through the end-of-hiding marker, so a
 // short backtrace starts at the failed check: this function, then its caller.
 void fail_check(const std::string& text, const SourceLocation& location) {
-    auto raise = [&] { panic_with_owned_text(text, location); };
+    auto raise = [&] { start_failed_check_panic(text, to_panic_location(location)); };
     qor_end_short_backtrace(raise);
     std::abort();  // not reached: `raise` never returns
 }
 
 void record_failed_check(const std::string& text, const SourceLocation& location) {
-    const SharedCheckRecord& record = thread_check_record();
-    if (!record)
+    const SharedTestContext& context = current_test_context();
+    if (!context)
         fail_check(text, location);
     const std::string entry = fmt::format(
         "\nthread '{}' ({}) failed a check at {}:{}:{}:\n{}\n", thread_display_name(),
@@ -42,7 +41,7 @@ void record_failed_check(const std::string& text, const SourceLocation& location
         // end with the panic that names the first failed check.
         (void)write_all_fd(2, entry);
     }
-    record->add(to_panic_location(location));
+    context->checks().add(to_panic_location(location));
 }
 
 std::string comparison_details(std::string_view left, std::string_view right) {

@@ -2,9 +2,10 @@
 
 #include <sys/auxv.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstring>
+
+#include "core/page_size.hpp"
 
 namespace qor {
 namespace {
@@ -27,7 +28,7 @@ IoResult<std::optional<std::uintptr_t>> main_stack_floor() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_STACK, &limit) != 0)
         return IoError::last_os_error();
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t page = page_size();
     const std::optional<std::uintptr_t> top = main_stack_top(page);
     if (!top || limit.rlim_cur == RLIM_INFINITY)
         return std::optional<std::uintptr_t>();

@@ -2,8 +2,10 @@
 
 #include <cxxabi.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include <fmt/format.h>
@@ -11,16 +13,25 @@
 #include "core/fd_output.hpp"
 #include "panic/backtrace_markers.hpp"
 #include "panic/backtrace_names.hpp"
+#include "panic/test_context.hpp"
 #include "qor/panic.hpp"
 #include "qor/source_location.hpp"
 
 namespace qor {
 namespace {
 
+// The failed check a panic comes from: counted in its test's record until the
+// panic reaches catch_panic. No record for other panics, or outside a test.
+struct FailedCheck {
+    std::shared_ptr<CheckRecord> record;
+    std::uint64_t number = 0;
+};
+
 // The object a panic unwinds with. It does not derive from std::exception so
 // that test code catching std::exception cannot swallow a panic.
 struct PanicUnwind {
     FailurePayload payload;
+    FailedCheck check;
 };
 
 constexpr std::string_view cleanup_panic_message = "panic in a destructor during cleanup";
@@ -56,7 +67,7 @@ void report_in_routine(const PanicRecord& record) {
 // What raise_panic does, once inside the end-of-hiding marker: the panic
 // machinery's frames from here inwards are left out of short backtraces.
 [[noreturn]] void start_panic(FailurePayload payload, PanicLocation location, bool can_unwind,
-                              bool no_backtrace) {
+                              bool no_backtrace, FailedCheck check = {}) {
     if (in_report)
         abort_after_panic_in_report(payload, location);
     ++thread_panic_depth;
@@ -69,7 +80,7 @@ void report_in_routine(const PanicRecord& record) {
         start_panic({FailurePayload::FixedText{cleanup_panic_message}},
                     to_panic_location(SourceLocation::current()), false, true);
     }
-    throw PanicUnwind{std::move(payload)};
+    throw PanicUnwind{std::move(payload), std::move(check)};
 }
 
 // A panic that std::terminate stops was thrown through a function that cannot
@@ -128,6 +139,16 @@ FailurePayload report_escaped_exception(std::string message, const PanicLocation
     std::abort();  // not reached: start_panic never returns
 }
 
+void start_failed_check_panic(std::string text, PanicLocation location) {
+    FailedCheck check;
+    if (const SharedTestContext& context = current_test_context()) {
+        check.record = std::shared_ptr<CheckRecord>(context, &context->checks());
+        check.number = check.record->add_panicking(location);
+    }
+    start_panic({FailurePayload::OwnedText{std::move(text)}}, location, true, false,
+                std::move(check));
+}
+
 std::optional<FailurePayload> catch_panic(const std::function<void()>& body,
                                           std::optional<PanicLocation> escape_site) {
     std::string escaped_message;
@@ -145,6 +166,10 @@ std::optional<FailurePayload> catch_panic(const std::function<void()>& body,
         // over through its future); it was counted on that thread.
         if (thread_panic_depth > 0)
             --thread_panic_depth;
+        // The harness deals with the panic from here on, so the failed check
+        // it comes from no longer counts by itself.
+        if (unwind.check.record)
+            unwind.check.record->withdraw_panicking(unwind.check.number);
         return std::move(unwind.payload);
     } catch (abi::__forced_unwind&) {
         // Thread cancellation unwinds with this; it must reach the thread's start.

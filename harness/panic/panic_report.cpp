@@ -14,8 +14,8 @@
 #include "core/settings.hpp"
 #include "panic/backtrace.hpp"
 #include "panic/backtrace_mode.hpp"
-#include "panic/capture.hpp"
 #include "panic/panic.hpp"
+#include "panic/test_context.hpp"
 #include "panic/thread_identity.hpp"
 
 namespace qor {
@@ -177,14 +177,17 @@ void write_report(ReportDestination& destination, const PanicRecord& record,
 
 void report_panic(const PanicRecord& record) {
     const std::optional<BacktraceMode> mode = chosen_mode(record);
-    if (SharedCapture capture = set_thread_capture(nullptr)) {
-        // Taken out so that nothing the report does can print into it twice;
-        // the report lands in it as one piece.
+    const SharedTestContext context = current_test_context();
+    if (context && context->capture()) {
+        const SharedCapture& capture = context->capture();
+        // The context is set aside while the report is written, so that
+        // nothing the report does can print into the capture twice; the
+        // report lands in it as one piece.
+        const TestContextScope set_aside(nullptr);
         TextDestination text;
         write_report(text, record, mode);
         const std::size_t offset = capture->append(text.text);
         last_captured_report = {capture, offset, std::move(text.text)};
-        set_thread_capture(std::move(capture));
         return;
     }
     StandardErrorDestination standard_error;
@@ -206,9 +209,12 @@ std::shared_ptr<const PanicReportRoutine> install_report_routine(
 
 void move_captured_report_to_standard_error() {
     lock_standard_streams_for_good();
-    const SharedCapture capture = set_thread_capture(nullptr);
-    if (!capture)
+    const SharedTestContext context = current_test_context();
+    if (!context || !context->capture())
         return;
+    const SharedCapture& capture = context->capture();
+    // Set aside while the bytes go out, so nothing lands in the capture any more.
+    const TestContextScope set_aside(nullptr);
     std::string captured = capture->contents();
     const CapturedReport& report = last_captured_report;
     const bool report_in_place =
@@ -224,10 +230,15 @@ void move_captured_report_to_standard_error() {
 CaptureFlushOnAbort::CaptureFlushOnAbort() {
     auto wrapper = std::make_shared<const PanicReportRoutine>(
         [previous = installed_routine.load()](const PanicRecord& record) {
+            // Set aside while the report is written when the process ends
+            // next, so that the report goes to standard error.
+            std::optional<TestContextScope> set_aside;
             if (!record.can_unwind) {
                 lock_standard_streams_for_good();
-                if (const SharedCapture capture = set_thread_capture(nullptr))
-                    flush_to_standard_output(capture->contents());
+                const SharedTestContext context = current_test_context();
+                set_aside.emplace(nullptr);
+                if (context && context->capture())
+                    flush_to_standard_output(context->capture()->contents());
             }
             if (previous) {
                 (*previous)(record);

@@ -17,7 +17,8 @@
 
 #include <fmt/format.h>
 
-#include "panic/alternate_stack_pool.hpp"
+#include "core/page_size.hpp"
+#include "core/spare_pool.hpp"
 #include "panic/main_stack_floor.hpp"
 #include "panic/panic.hpp"
 #include "panic/thread_identity.hpp"
@@ -39,6 +40,12 @@ thread_local OverflowRecord overflow_record;
 // Process-wide: the handler is installed by the first guard of the process.
 std::once_flag handler_installed;
 
+// Process-wide because threads come and go while their alternate stacks stay:
+// a mapping freed by one thread is taken by the next, whichever thread that
+// is. 64 is enough for the test threads and the threads they start that run
+// at once in any ordinary run; more spares would only hold memory.
+constinit SparePool<void*, 64> spare_alternate_stacks;
+
 // Setting up the guard failed: the thread cannot run safely, so it panics.
 [[noreturn]] void fail(std::string_view what, int error,
                        const SourceLocation& location = SourceLocation::current()) {
@@ -51,10 +58,6 @@ std::once_flag handler_installed;
 [[noreturn]] void fail_teardown(std::string_view what,
                                 const SourceLocation& location = SourceLocation::current()) {
     raise_panic({FailurePayload::FixedText{what}}, to_panic_location(location), false);
-}
-
-std::size_t page_size() {
-    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
 // Writes with nothing but write(2) and poll(2), both async-signal-safe: the
@@ -179,8 +182,7 @@ void record_guard_range(OverflowRecord& record) {
 }
 
 std::size_t mapping_size() {
-    const std::size_t page = page_size();
-    return page + (alternate_stack_size + page - 1) / page * page;
+    return page_size() + whole_pages(alternate_stack_size);
 }
 
 // A fresh mapping for an alternate stack, guard page included.
@@ -203,7 +205,7 @@ void* map_alternate_stack() {
 // Hands a mapping that is no thread's alternate stack to a later thread, or
 // releases it when enough are kept.
 void release_alternate_stack(void* mapping) {
-    if (keep_spare_alternate_stack(mapping))
+    if (spare_alternate_stacks.keep(mapping))
         return;
     if (::munmap(mapping, mapping_size()) != 0)
         fail_teardown("failed to release the alternative stack");
@@ -238,7 +240,7 @@ ThreadStackGuard::ThreadStackGuard(const KnownThreadStack& stack) {
 ThreadStackGuard::ThreadStackGuard() {
     install_fault_handlers_once();
 
-    void* mapping = take_spare_alternate_stack();
+    void* mapping = spare_alternate_stacks.take([](void*) { return true; }).value_or(nullptr);
     if (mapping == nullptr)
         mapping = map_alternate_stack();
     stack_t alternate{};

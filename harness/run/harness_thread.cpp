@@ -1,13 +1,12 @@
 #include "run/harness_thread.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <optional>
 #include <utility>
 
+#include "core/page_size.hpp"
 #include "panic/panic.hpp"
 #include "panic/stack_guard.hpp"
 #include "panic/thread_identity.hpp"
@@ -45,13 +44,8 @@ namespace {
 #if defined(__SANITIZE_THREAD__)
 IoResult<std::optional<ThreadStack>> set_stack(pthread_attr_t& attributes, std::size_t size) {
     int result = ::pthread_attr_setstacksize(&attributes, size);
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (result == EINVAL && page > 0 &&
-        size <= std::numeric_limits<std::size_t>::max() - static_cast<std::size_t>(page)) {
-        const auto page_size = static_cast<std::size_t>(page);
-        result = ::pthread_attr_setstacksize(&attributes,
-                                             (size + page_size - 1) / page_size * page_size);
-    }
+    if (result == EINVAL && size <= std::numeric_limits<std::size_t>::max() - page_size())
+        result = ::pthread_attr_setstacksize(&attributes, whole_pages(size));
     if (result != 0)
         return IoError::os(result);
     return std::optional<ThreadStack>();
@@ -120,7 +114,7 @@ void* HarnessThread::thread_main(void* argument) {
         stack_guard.emplace();
     if (shared.options.name)
         set_current_thread_name(*shared.options.name);
-    shared.panicked = shared.options.inherited.run(shared.entry).has_value();
+    shared.panicked = run_in_test_context(shared.options.context, shared.entry).has_value();
     return nullptr;
 }
 
@@ -199,7 +193,7 @@ namespace {
 std::unique_ptr<HarnessThread> spawn_for_test_code(std::optional<std::string> name,
                                                    std::function<void()> entry) {
     IoResult<HarnessThread> spawned = HarnessThread::spawn(
-        ThreadOptions{.name = std::move(name), .inherited = ThreadInheritance::of_calling_thread()},
+        ThreadOptions{.name = std::move(name), .context = current_test_context()},
         std::move(entry));
     if (!spawned)
         QOR_PANIC("failed to spawn thread: {}", spawned.error().describe());

@@ -5,7 +5,7 @@
 #include <streambuf>
 
 #include "core/fd_output.hpp"
-#include "panic/capture.hpp"
+#include "panic/test_context.hpp"
 #include "qor/panic.hpp"
 
 namespace qor {

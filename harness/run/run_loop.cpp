@@ -8,7 +8,7 @@
 
 #include "run/completion_channel.hpp"
 #include "run/print_capture.hpp"
-#include "run/test_thread.hpp"
+#include "run/running_test.hpp"
 
 namespace qor {
 namespace {

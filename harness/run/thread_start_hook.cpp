@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "panic/stack_guard.hpp"
-#include "run/thread_inheritance.hpp"
+#include "panic/test_context.hpp"
 
 namespace qor {
 namespace {
@@ -26,14 +26,17 @@ CreateThread system_create_thread() {
 struct InheritedStart {
     void* (*start)(void*);
     void* argument;
-    ThreadInheritance inherited;
+    SharedTestContext context;
 };
 
 void* start_inheriting_thread(void* raw) {
     const std::unique_ptr<InheritedStart> start(static_cast<InheritedStart*>(raw));
     const ThreadStackGuard stack_guard;
     void* result = nullptr;
-    (void)start->inherited.run([&] { result = start->start(start->argument); });
+    // The thread's report is in the test's output already; the test fails at
+    // its end, since the thread's result holds nothing that says it panicked.
+    if (run_in_test_context(start->context, [&] { result = start->start(start->argument); }))
+        start->context->add_panicked_thread();
     return result;
 }
 
@@ -53,11 +56,11 @@ int create_unhooked_thread(pthread_t* thread, const pthread_attr_t* attributes,
 
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
                               void* (*start)(void*), void* argument) noexcept {
-    qor::ThreadInheritance inheritance = qor::ThreadInheritance::of_calling_thread();
-    if (inheritance.empty())
+    qor::SharedTestContext context = qor::current_test_context();
+    if (!context)
         return qor::create_unhooked_thread(thread, attributes, start, argument);
     std::unique_ptr<qor::InheritedStart> inherited(
-        new (std::nothrow) qor::InheritedStart{start, argument, std::move(inheritance)});
+        new (std::nothrow) qor::InheritedStart{start, argument, std::move(context)});
     if (!inherited)
         return EAGAIN;
     const int result = qor::create_unhooked_thread(thread, attributes, qor::start_inheriting_thread,

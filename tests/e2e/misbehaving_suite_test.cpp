@@ -205,31 +205,52 @@ const std::string thread_panic_reports =
     report("<unnamed>", "started_threads.cpp",
            "uncaught exception of type `std::runtime_error`: misbehaving: thrown on std::thread");
 
-TEST(StartedThreads, PanicsEndOnlyTheirThreadAndReportIntoTheCapturedOutput) {
-    const ProcessResult result =
-        run_suite({"--exact", "thread_panics_end_only_their_thread", "--show-output"});
-    EXPECT_EQ(result.exit_code, 0);
+const std::string panicked_threads_note = "note: 4 thread(s) started by the test panicked\n";
+
+// Each panic ends its thread only: the test goes on, and fails at its end.
+TEST(StartedThreads, PanicsFailTheTestWithTheirReportsInItsOutput) {
+    const ProcessResult result = run_suite({"--ignored", "--exact", "thread_panics_fail_the_test"});
+    EXPECT_EQ(result.exit_code, 101);
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(contains(normalized(result.out),
-                         captured_section("thread_panics_end_only_their_thread") +
-                             thread_panic_reports + "misbehaving: threads joined\n"))
-        << result.out;
+    const std::string out = normalized(result.out);
+    EXPECT_TRUE(contains(out, "test thread_panics_fail_the_test ... FAILED\n")) << out;
+    EXPECT_TRUE(contains(out, captured_section("thread_panics_fail_the_test") +
+                                  thread_panic_reports + "misbehaving: threads joined\n" +
+                                  panicked_threads_note))
+        << out;
 }
 
-TEST(StartedThreads, PanicsReportOnStandardErrorWithoutCapture) {
+TEST(StartedThreads, PanicsReportOnStandardErrorWithoutCaptureAndFailTheTest) {
     const ProcessResult result =
-        run_suite({"--exact", "thread_panics_end_only_their_thread", "--no-capture"});
-    EXPECT_EQ(result.exit_code, 0);
+        run_suite({"--ignored", "--exact", "thread_panics_fail_the_test", "--no-capture"});
+    EXPECT_EQ(result.exit_code, 101);
     EXPECT_EQ(normalized(result.err), thread_panic_reports);
     EXPECT_TRUE(contains(result.out, "misbehaving: threads joined\n")) << result.out;
+    EXPECT_TRUE(contains(result.out, "test thread_panics_fail_the_test ... FAILED\n"))
+        << result.out;
 }
 
 TEST(StartedThreads, PanicsLeaveTheOtherTestsRunningInParallel) {
-    const ProcessResult result = run_suite({"thread_", "--test-threads", "2"});
+    const ProcessResult result = run_suite({"thread_", "--include-ignored", "--test-threads", "2"});
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(contains(result.out, "test thread_output_is_captured ... ok\n")) << result.out;
+    EXPECT_TRUE(contains(result.out, "test thread_async_exception_reaches_its_future ... ok\n"))
+        << result.out;
+    EXPECT_TRUE(contains(result.out, "test result: FAILED. 2 passed; 2 failed; 0 ignored;"))
+        << result.out;
+}
+
+TEST(StartedThreads, AnAsyncExceptionGoesToItsFutureAlone) {
+    const ProcessResult result =
+        run_suite({"--exact", "thread_async_exception_reaches_its_future", "--show-output"});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(contains(result.out, "test result: ok. 2 passed; 0 failed; 1 ignored;"))
+    EXPECT_TRUE(contains(result.out,
+                         "misbehaving: the future held: misbehaving: thrown in "
+                         "std::async\n"))
         << result.out;
+    EXPECT_FALSE(contains(result.out, "panicked")) << result.out;
 }
 
 TEST(StartedThreads, AnAsyncPanicFailsTheTestThatGetsIt) {
@@ -244,6 +265,82 @@ TEST(StartedThreads, AnAsyncPanicFailsTheTestThatGetsIt) {
                  report("<unnamed>", "started_threads.cpp", "misbehaving: panic in std::async") +
                  backtrace_note + "\n\nfailures:\n"))
         << out;
+}
+
+// --- failed checks whose panic test code caught -------------------------------
+
+// The check's report, then the end-of-test panic at the same check.
+std::string swallowed_check(const std::string& thread, const std::string& message) {
+    return report(thread, "swallowed_checks.cpp", message);
+}
+
+TEST(SwallowedChecks, FailTheTestAtItsEnd) {
+    const ProcessResult result =
+        run_suite({"--ignored", "--exact", "swallowed_check_by_catch_all",
+                   "swallowed_check_before_the_expected_panic", "swallowed_check_from_a_future",
+                   "--test-threads", "1"});
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_EQ(result.err, "");
+    const std::string out = normalized(result.out);
+    EXPECT_TRUE(contains(out, "test result: FAILED. 0 passed; 3 failed;")) << out;
+    EXPECT_TRUE(
+        contains(out, captured_section("swallowed_check_by_catch_all") +
+                          swallowed_check("swallowed_check_by_catch_all",
+                                          "check `2 + 2 == 5` failed\n  left: 4\n right: 5") +
+                          "misbehaving: caught the check's panic\n" +
+                          swallowed_check("swallowed_check_by_catch_all", "1 check(s) failed")))
+        << out;
+    // The expected panic came, but a check failed before it. This test runs
+    // first, so its first report carries the note.
+    const std::string should_panic = captured_section("swallowed_check_before_the_expected_panic");
+    EXPECT_TRUE(contains(out, should_panic +
+                                  swallowed_check("swallowed_check_before_the_expected_panic",
+                                                  "check `false` failed: tile 3 answered") +
+                                  backtrace_note +
+                                  swallowed_check("swallowed_check_before_the_expected_panic",
+                                                  "misbehaving: tile 7 gone")))
+        << out;
+    const std::size_t section = out.find(should_panic);
+    EXPECT_TRUE(section != std::string::npos &&
+                out.find("note: 1 check(s) failed\n", section) <
+                    out.find(captured_section("swallowed_check_by_catch_all")))
+        << out;
+    EXPECT_TRUE(contains(
+        out, captured_section("swallowed_check_from_a_future") +
+                 swallowed_check("<unnamed>", "check `3 < 1` failed\n  left: 3\n right: 1") +
+                 "misbehaving: the future held the check's panic\n" +
+                 swallowed_check("swallowed_check_from_a_future", "1 check(s) failed")))
+        << out;
+}
+
+// A check's panic that reaches the harness is dealt with as any panic.
+TEST(SwallowedChecks, AnExpectedOrHandedBackCheckPanicStillPasses) {
+    const ProcessResult result = run_suite({"--exact", "swallowed_check_is_the_expected_panic",
+                                            "swallowed_check_handed_back_by_join"});
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_TRUE(contains(result.out, "test result: ok. 2 passed; 0 failed;")) << result.out;
+}
+
+// --- a test's own thread that ends without returning -------------------------
+
+// The run goes on after each: the neighbour runs, and the summary comes.
+TEST(EarlyThreadExit, FailsTheTestAndTheRunGoesOn) {
+    const ProcessResult result =
+        run_suite({"--ignored", "early_exit_", "--test-threads", "1", "--show-output"});
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_EQ(result.err, "");
+    const std::string& out = result.out;
+    for (const auto& [test, line] :
+         {std::pair<std::string, std::string>{"early_exit_by_posix_exit", "before pthread_exit"},
+          {"early_exit_by_cancellation", "before the cancellation"}}) {
+        EXPECT_TRUE(contains(out, "test " + test + " ... FAILED\n")) << out;
+        EXPECT_TRUE(contains(out, captured_section(test) + "misbehaving: " + line +
+                                      "\nnote: the test's thread exited without returning\n"))
+            << out;
+    }
+    EXPECT_FALSE(contains(out, "misbehaving: not cancelled")) << out;
+    EXPECT_TRUE(contains(out, "test early_exit_neighbour_passes ... ok\n")) << out;
+    EXPECT_TRUE(contains(out, "test result: FAILED. 1 passed; 2 failed;")) << out;
 }
 
 // --- names of payload types and escaped exceptions ---------------------------

@@ -4,6 +4,7 @@
 
 #include <future>
 #include <iostream>
+#include <stdexcept>
 #include <thread>
 
 #include "qor/check.hpp"
@@ -44,12 +45,22 @@ QOR_TEST(thread_output_is_captured) {
     }).join();
 }
 
-QOR_TEST(thread_panics_end_only_their_thread) {
+QOR_TEST(thread_panics_fail_the_test, .ignore = "fails on purpose") {
     std::thread([] { QOR_PANIC("misbehaving: panic on std::thread"); }).join();
     std::jthread([] { QOR_CHECK_EQ(1 + 1, 3); }).join();
     run_on_pthread(panic_on_pthread);
     std::thread([] { throw std::runtime_error("misbehaving: thrown on std::thread"); }).join();
     qor::println("misbehaving: threads joined");
+}
+
+QOR_TEST(thread_async_exception_reaches_its_future) {
+    auto result = std::async(std::launch::async,
+                             [] { throw std::runtime_error("misbehaving: thrown in std::async"); });
+    try {
+        result.get();
+    } catch (const std::runtime_error& error) {
+        qor::println("misbehaving: the future held: {}", error.what());
+    }
 }
 
 QOR_TEST(thread_async_panic_fails_the_test, .ignore = "fails on purpose") {

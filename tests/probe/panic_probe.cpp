@@ -15,10 +15,10 @@
 #include "core/fd_output.hpp"
 #include "entry/process_exit.hpp"
 #include "panic/backtrace_markers.hpp"
-#include "panic/capture.hpp"
 #include "panic/panic.hpp"
 #include "panic/panic_report.hpp"
 #include "panic/stack_guard.hpp"
+#include "panic/test_context.hpp"
 #include "panic/thread_identity.hpp"
 #include "qor/check.hpp"
 #include "qor/panic.hpp"
@@ -121,16 +121,18 @@ void probe_mode_change_body() {
 // Captures the body's output; prints the capture's contents after the body.
 void probe_captured_body() {
     auto buffer = std::make_shared<qor::CaptureBuffer>();
-    qor::set_thread_capture(buffer);
-    (void)qor::catch_panic(probe_failing_body);
-    qor::set_thread_capture(nullptr);
+    {
+        const qor::TestContextScope scope(
+            std::make_shared<qor::TestContext>(qor::TestIdentity{.name = "probe"}, buffer));
+        (void)qor::catch_panic(probe_failing_body);
+    }
     (void)qor::write_all_fd(1, "captured:" + buffer->contents());
 }
 
 // Captured output followed by a panic that cannot unwind, as inside a run.
 void probe_captured_abort_body() {
-    auto buffer = std::make_shared<qor::CaptureBuffer>();
-    qor::set_thread_capture(buffer);
+    const qor::TestContextScope scope(std::make_shared<qor::TestContext>(
+        qor::TestIdentity{.name = "probe"}, std::make_shared<qor::CaptureBuffer>()));
     qor::capture_print("printed by the test\n");
     probe_non_unwinding_body();
 }

@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "panic/capture.hpp"
-#include "panic/check_record.hpp"
 #include "panic/panic.hpp"
+#include "panic/test_context.hpp"
 #include "panic/thread_identity.hpp"
 #include "qor/check.hpp"
 #include "qor/panic.hpp"
@@ -33,22 +32,25 @@ struct CodeRun {
     std::optional<qor::PanicLocation> first_recorded;
 };
 
-// Runs `code` as a test's body runs: with a capture and a record of failed
-// checks installed (the record left out when `with_record` is false).
-CodeRun run_code(const std::function<void()>& code, bool with_record = true) {
-    const auto capture = std::make_shared<qor::CaptureBuffer>();
-    const auto record = with_record ? std::make_shared<qor::CheckRecord>() : nullptr;
-    const auto previous_capture = qor::set_thread_capture(capture);
-    const auto previous_record = qor::set_thread_check_record(record);
-    const auto payload = qor::catch_panic(code);
-    qor::set_thread_check_record(previous_record);
-    qor::set_thread_capture(previous_capture);
-    CodeRun run{.output = capture->contents()};
+// Runs `code` as a test's body runs: with a test context that captures its
+// output and records its failed checks (no context when `in_a_test` is false).
+CodeRun run_code(const std::function<void()>& code, bool in_a_test = true) {
+    const auto context =
+        in_a_test ? std::make_shared<qor::TestContext>(qor::TestIdentity{.name = "checks"},
+                                                       std::make_shared<qor::CaptureBuffer>())
+                  : nullptr;
+    std::optional<qor::FailurePayload> payload;
+    {
+        const qor::TestContextScope scope(context);
+        payload = qor::catch_panic(code);
+    }
+    CodeRun run;
     if (payload)
         run.panic = std::string(payload->text().value_or("<not a text>"));
-    if (record) {
-        run.recorded = record->count();
-        run.first_recorded = record->first();
+    if (context) {
+        run.output = context->capture()->contents();
+        run.recorded = context->checks().count();
+        run.first_recorded = context->checks().first();
     }
     return run;
 }
@@ -234,7 +236,7 @@ TEST(ExpectForms, NameTheThreadAndTheCallersPlaceAndKeepTheFirst) {
 }
 
 TEST(ExpectForms, PanicWithoutATestToRecordThem) {
-    const CodeRun run = run_code([] { QOR_EXPECT_EQ(1, 2); }, /*with_record=*/false);
+    const CodeRun run = run_code([] { QOR_EXPECT_EQ(1, 2); }, /*in_a_test=*/false);
     EXPECT_EQ(run.panic, "check `1 == 2` failed\n  left: 1\n right: 2");
 }
 
@@ -252,6 +254,44 @@ TEST(FailedChecksAtTheEnd, PanicWithTheCountAtTheFirstFailedCheck) {
                   fmt::format(") panicked at {}:{}:", std::string_view(__FILE__), first_line)),
               std::string::npos)
         << run.output;
+}
+
+// A check's panic that reaches the harness's catch is the panic that ends the
+// code; one that the code catches itself leaves the check counted, first in
+// order among the failures that follow.
+TEST(CheckPanics, CountOnlyWhenCaughtBeforeTheHarness) {
+    const CodeRun reached = run_code([] { QOR_CHECK_EQ(1, 2); });
+    EXPECT_EQ(reached.panic, "check `1 == 2` failed\n  left: 1\n right: 2");
+    EXPECT_EQ(reached.recorded, 0U);
+
+    std::uint32_t check_line = 0;
+    const CodeRun caught = run_code([&] {
+        try {
+            check_line = __LINE__ + 1;
+            QOR_CHECK(false);
+        } catch (...) {
+        }
+        QOR_EXPECT(false);
+        try {
+            QOR_CHECK_NE(1, 1);
+        } catch (...) {
+        }
+    });
+    EXPECT_FALSE(caught.panic);
+    EXPECT_EQ(caught.recorded, 3U);
+    ASSERT_TRUE(caught.first_recorded);
+    EXPECT_EQ(caught.first_recorded->line, check_line);
+}
+
+TEST(CheckPanics, ATakenBackCheckLeavesTheNextFailureFirst) {
+    qor::CheckRecord record;
+    const std::uint64_t check = record.add_panicking({"a.cpp", 1, 1});
+    record.add({"b.cpp", 2, 1});
+    record.withdraw_panicking(check);
+    record.withdraw_panicking(check);
+    EXPECT_EQ(record.count(), 1U);
+    ASSERT_TRUE(record.first());
+    EXPECT_EQ(record.first()->line, 2U);
 }
 
 TEST(FailedChecksAtTheEnd, NothingWhenNoneFailedOrNoRecord) {

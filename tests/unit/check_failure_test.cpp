@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "panic/capture.hpp"
 #include "panic/panic.hpp"
+#include "panic/test_context.hpp"
 #include "qor/check.hpp"
 
 namespace qor_api_test {
@@ -46,12 +46,15 @@ struct Failure {
     std::string report;
 };
 
-// Runs `check` with a capture installed, so the panic report lands there.
+// Runs `check` in a test context that captures, so the panic report lands there.
 std::optional<Failure> run_check(const std::function<void()>& check) {
     const auto capture = std::make_shared<qor::CaptureBuffer>();
-    const auto previous = qor::set_thread_capture(capture);
-    const auto payload = qor::catch_panic(check);
-    qor::set_thread_capture(previous);
+    std::optional<qor::FailurePayload> payload;
+    {
+        const qor::TestContextScope scope(
+            std::make_shared<qor::TestContext>(qor::TestIdentity{.name = "checks"}, capture));
+        payload = qor::catch_panic(check);
+    }
     if (!payload)
         return std::nullopt;
     return Failure{std::string(payload->text().value_or("<not a text>")), capture->contents()};

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <thread>
 
-#include "panic/capture.hpp"
+#include "panic/test_context.hpp"
 #include "qor/panic.hpp"
 #include "qor/print.hpp"
 #include "qor/thread.hpp"
@@ -166,16 +166,31 @@ TEST(CaptureBuffer, KeepsEveryAppendOfManyThreads) {
     EXPECT_EQ(buffer->contents(), pairs);
 }
 
-TEST(ThreadCapture, InstallReturnsThePreviousBuffer) {
+TEST(ThreadCapture, AScopeInstallsItsContextAndPutsBackThePreviousOne) {
     const auto first = std::make_shared<qor::CaptureBuffer>();
     const auto second = std::make_shared<qor::CaptureBuffer>();
-    EXPECT_EQ(qor::set_thread_capture(first), nullptr);
-    EXPECT_TRUE(qor::capture_print("to first"));
-    EXPECT_EQ(qor::set_thread_capture(second), first);
-    EXPECT_EQ(qor::set_thread_capture(nullptr), second);
+    const auto outer =
+        std::make_shared<qor::TestContext>(qor::TestIdentity{.name = "outer"}, first);
+    const auto inner =
+        std::make_shared<qor::TestContext>(qor::TestIdentity{.name = "inner"}, second);
+    EXPECT_EQ(qor::current_test_context(), nullptr);
+    {
+        const qor::TestContextScope outer_scope(outer);
+        EXPECT_TRUE(qor::capture_print("to first"));
+        {
+            const qor::TestContextScope inner_scope(inner);
+            EXPECT_EQ(qor::current_test_context(), inner);
+            EXPECT_TRUE(qor::capture_print("to second"));
+            const qor::TestContextScope without(nullptr);
+            EXPECT_FALSE(qor::capture_print("to the stream"));
+        }
+        EXPECT_EQ(qor::current_test_context(), outer);
+        EXPECT_TRUE(qor::capture_print(" again"));
+    }
+    EXPECT_EQ(qor::current_test_context(), nullptr);
     EXPECT_FALSE(qor::capture_print("to the stream"));
-    EXPECT_EQ(first->contents(), "to first");
-    EXPECT_EQ(second->contents(), "");
+    EXPECT_EQ(first->contents(), "to first again");
+    EXPECT_EQ(second->contents(), "to second");
 }
 
 }  // namespace

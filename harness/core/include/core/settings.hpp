@@ -98,7 +98,7 @@ inline constexpr Setting<std::string> time_doctest{"QOR_TEST_TIME_DOCTEST", Sett
 //! The backtrace mode: "0" off, "full", anything else short.
 inline constexpr Setting<std::string> backtrace{"QOR_BACKTRACE", SettingBytes::any, parse_text};
 //! The test threads' stack size in bytes; 2 MiB when unset or not a size,
-//! never less than the harness's own panic path needs (run/test_stack_size.hpp).
+//! never less than the harness's own panic path needs (run/stack_size_setting.hpp).
 inline constexpr Setting<std::size_t> test_stack_size{"QOR_TEST_STACK_SIZE", SettingBytes::any,
                                                       parse_size};
 

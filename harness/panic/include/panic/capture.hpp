@@ -9,8 +9,8 @@
 
 namespace qor {
 
-//! A growable byte buffer behind a lock, shared by the test thread, the
-//! threads that inherit it, and the run body that copies it out.
+//! A growable byte buffer behind a lock, shared by the threads of a test
+//! (through their test context) and the run body that copies it out.
 //!
 //! The lock cannot be left poisoned: a panic unwinds through the lock's guard
 //! and releases it, so every user reads and writes the buffer in full.
@@ -29,15 +29,5 @@ class CaptureBuffer {
 };
 
 using SharedCapture = std::shared_ptr<CaptureBuffer>;
-
-//! Installs `buffer` (or nothing) as the calling thread's capture; returns the previous one.
-SharedCapture set_thread_capture(SharedCapture buffer);
-
-//! The calling thread's installed capture, if any.
-const SharedCapture& thread_capture();
-
-//! Appends `text` to the calling thread's capture when one is installed.
-//! Returns false when the text must go to the stream instead.
-bool capture_print(std::string_view text);
 
 }  // namespace qor

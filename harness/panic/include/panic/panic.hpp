@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "core/outcome.hpp"
 #include "panic/panic_report.hpp"
@@ -23,6 +24,13 @@ namespace qor {
 //! with this function's frame, followed by its caller.
 [[noreturn]] void raise_panic(FailurePayload payload, PanicLocation location,
                               bool can_unwind = true, bool no_backtrace = false);
+
+//! Starts the panic of a failed QOR_CHECK as raise_panic does, for a caller
+//! that entered through the end-of-hiding marker itself. The check counts as
+//! failed in the calling thread's test context until its panic reaches a
+//! `catch_panic`, so a test whose code catches that panic and goes on still
+//! fails at its end.
+[[noreturn]] void start_failed_check_panic(std::string text, PanicLocation location);
 
 //! Runs `body` through the start-of-hiding marker (so short backtraces end at
 //! it) and catches any panic that escapes it. Any other exception is reported

@@ -55,7 +55,7 @@ std::shared_ptr<const PanicReportRoutine> install_report_routine(
 //! For a panic that was reported as one that unwinds but could not unwind
 //! after all (std::terminate stopped it at a function that lets no exception
 //! pass, such as a destructor): locks standard output and error for good,
-//! removes the calling thread's capture, and writes the captured bytes to
+//! sets the calling thread's test context aside, and writes the captured bytes to
 //! standard output without the panic's report, which it writes to standard
 //! error. Without a capture the report is on standard error already. Called
 //! just before the process aborts; write errors are ignored.
@@ -63,7 +63,7 @@ void move_captured_report_to_standard_error();
 
 //! While alive, a panic that ends the process (one that cannot unwind) first
 //! locks standard output and error for good, flushes the panicking thread's
-//! captured output to standard output, and removes the capture, so that the
+//! captured output to standard output, and sets the test context aside, so that the
 //! user sees what the test printed and then the report on standard error.
 //! Installed around a run that captures output.
 class CaptureFlushOnAbort {

@@ -1,7 +1,7 @@
 // A thread started by the harness: test threads and the threads test code
 // starts through qor::Thread. Each gets the stack-overflow guard, its name,
-// the capture it inherits, and a catch around its entry so that a panic ends
-// only the thread, never the process.
+// the test context it inherits, and a catch around its entry so that a panic
+// ends only the thread, never the process.
 #pragma once
 
 #include <pthread.h>
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/io_error.hpp"
-#include "run/thread_inheritance.hpp"
+#include "panic/test_context.hpp"
 
 namespace qor {
 
@@ -23,8 +23,8 @@ struct ThreadOptions {
     //! Stack size in bytes, raised to the system minimum (and to a page
     //! multiple when the system insists); the system default when absent.
     std::optional<std::size_t> stack_size;
-    //! Installed on the thread while its entry runs.
-    ThreadInheritance inherited;
+    //! Installed on the thread while its entry runs; none for a thread that works for no test.
+    SharedTestContext context;
 };
 
 class HarnessThread {

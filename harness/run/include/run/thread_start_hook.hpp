@@ -3,12 +3,12 @@
 // itself) join their test.
 //
 // The harness defines pthread_create, ahead of the C library's. When the
-// calling thread has a capture installed or works for a test, the new thread
-// starts with the same capture (shared), the same test, and the
+// calling thread works for a test, the new thread starts with the same test
+// context (shared: the same capture and record of failed checks) and the
 // stack-overflow guard, and a panic that reaches the top of the thread ends
 // that thread only: its report is in the test's captured output (or on
-// standard error without capture), and the thread's result is null. Any
-// other thread is created unchanged.
+// standard error without capture), the thread's result is null, and the test
+// fails when it ends. Any other thread is created unchanged.
 #pragma once
 
 #include <pthread.h>

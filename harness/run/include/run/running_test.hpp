@@ -34,7 +34,9 @@ StartedTest start_test(const RunConfig& config, bool force_ignore, std::size_t t
 
 //! Runs `body` on the calling thread, capturing its prints unless
 //! `no_capture`, timing it when there is a policy, and sends its completion.
-//! With a gate, the body waits for it to open.
+//! With a gate, the body waits for it to open. A body that ends the thread
+//! instead of returning (pthread_exit, cancellation) fails the test with "the
+//! test's thread exited without returning".
 void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
               const std::optional<TimingPolicy>& policy, TestBody body, CompletionChannel& sender,
               StartGate* gate);

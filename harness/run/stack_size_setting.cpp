@@ -1,4 +1,4 @@
-#include "run/test_stack_size.hpp"
+#include "run/stack_size_setting.hpp"
 
 #include <algorithm>
 #include <cerrno>
