@@ -8,7 +8,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -17,37 +16,24 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_output.hpp"
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 namespace {
 
-using qor_test::ProcessResult;
-
-constexpr const char* backtrace_note =
-    "note: run with `QOR_BACKTRACE=1` environment variable to display a backtrace\n";
+using namespace qor_test;
 
 ProcessResult run_suite(const std::vector<std::string>& arguments,
                         std::map<std::string, std::optional<std::string>> environment = {}) {
-    environment.insert({{"QOR_BACKTRACE", std::nullopt},
-                        {"QOR_TEST_NOCAPTURE", std::nullopt},
-                        {"QOR_TEST_UNSTABLE", "1"}});
-    return qor_test::run_process(QOR_MISBEHAVING_SUITE, arguments,
-                                 {.environment = std::move(environment)});
-}
-
-// Thread ids and line:column pairs change from run to run and edit to edit.
-std::string normalized(const std::string& text) {
-    const std::string ids = std::regex_replace(text, std::regex(R"(' \([0-9]+\) )"), "' (<tid>) ");
-    return std::regex_replace(ids, std::regex(R"(\.cpp:[0-9]+:[0-9]+:\n)"), ".cpp:<line>:<col>:\n");
+    environment.insert({"QOR_TEST_UNSTABLE", "1"});
+    return qor_test::run_in_clean_environment(test_paths::misbehaving_suite, arguments,
+                                              {.environment = std::move(environment)});
 }
 
 std::string report(const std::string& thread, const std::string& file, const std::string& message) {
-    return "\nthread '" + thread + "' (<tid>) panicked at tests/misbehaving/" + file +
-           ":<line>:<col>:\n" + message + "\n";
-}
-
-std::string captured_section(const std::string& test) {
-    return "\n---- " + test + " stdout ----\n";
+    return qor_test::panic_report(thread, qor_test::some_place_in("tests/misbehaving/" + file),
+                                  message);
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
@@ -55,10 +41,6 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return occurrences(text, part) > 0;
 }
 
 // --- exit() during the run ---------------------------------------------------
@@ -136,9 +118,9 @@ TEST_P(NonUnwindingPanic, FlushesTheCapturedOutputThenReportsOnStandardErrorAndA
     EXPECT_EQ(result.signal, SIGABRT);
     EXPECT_EQ(result.out, "\nrunning 1 test\ntest " + c.test +
                               " ... misbehaving: printed before the destructor\n");
-    EXPECT_EQ(normalized(result.err), report(c.test, "non_unwinding_panics.cpp", c.message) +
-                                          backtrace_note +
-                                          "thread caused non-unwinding panic. aborting.\n");
+    EXPECT_EQ(normalised(result.err, hide_places),
+              report(c.test, "non_unwinding_panics.cpp", c.message) + backtrace_note +
+                  "thread caused non-unwinding panic. aborting.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,7 +149,8 @@ TEST(StartedThreads, PrintIntoTheTestsCapturedOutput) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(occurrences(result.out, "misbehaving: from"), 5) << result.out;
-    EXPECT_TRUE(contains(result.out, captured_section("thread_output_is_captured") + thread_lines))
+    EXPECT_TRUE(
+        contains(result.out, captured_output_header("thread_output_is_captured") + thread_lines))
         << result.out;
 }
 
@@ -203,8 +186,8 @@ TEST(StartedThreads, PanicsEndOnlyTheirThreadAndReportIntoTheCapturedOutput) {
         run_suite({"--exact", "thread_panics_end_only_their_thread", "--show-output"});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(contains(normalized(result.out),
-                         captured_section("thread_panics_end_only_their_thread") +
+    EXPECT_TRUE(contains(normalised(result.out, hide_places),
+                         captured_output_header("thread_panics_end_only_their_thread") +
                              thread_panic_reports + "misbehaving: threads joined\n"))
         << result.out;
 }
@@ -213,7 +196,7 @@ TEST(StartedThreads, PanicsReportOnStandardErrorWithoutCapture) {
     const ProcessResult result =
         run_suite({"--exact", "thread_panics_end_only_their_thread", "--no-capture"});
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(normalized(result.err), thread_panic_reports);
+    EXPECT_EQ(normalised(result.err, hide_places), thread_panic_reports);
     EXPECT_TRUE(contains(result.out, "misbehaving: threads joined\n")) << result.out;
 }
 
@@ -230,10 +213,10 @@ TEST(StartedThreads, AnAsyncPanicFailsTheTestThatGetsIt) {
         run_suite({"--ignored", "--exact", "thread_async_panic_fails_the_test"});
     EXPECT_EQ(result.exit_code, 101);
     EXPECT_EQ(result.err, "");
-    const std::string out = normalized(result.out);
+    const std::string out = normalised(result.out, hide_places);
     EXPECT_TRUE(contains(out, "test thread_async_panic_fails_the_test ... FAILED\n")) << out;
     EXPECT_TRUE(contains(
-        out, captured_section("thread_async_panic_fails_the_test") +
+        out, captured_output_header("thread_async_panic_fails_the_test") +
                  report("<unnamed>", "started_threads.cpp", "misbehaving: panic in std::async") +
                  backtrace_note + "\n\nfailures:\n"))
         << out;
@@ -245,13 +228,13 @@ TEST(PayloadTypes, AMismatchNamesTheTypeAsCppWritesIt) {
     const ProcessResult result = run_suite(
         {"--ignored", "--exact", "payload_int", "payload_anonymous_struct", "--test-threads", "1"});
     EXPECT_EQ(result.exit_code, 101);
-    const std::string out = normalized(result.out);
+    const std::string out = normalised(result.out, hide_places);
     for (const auto& [test, type, note] :
          {std::tuple<std::string, std::string, std::string>{
               "payload_anonymous_struct", "(anonymous namespace)::Grid", backtrace_note},
           {"payload_int", "int", ""}}) {
         EXPECT_TRUE(
-            contains(out, captured_section(test) +
+            contains(out, captured_output_header(test) +
                               report(test, "payload_types.cpp", "<non-text panic payload>") + note +
                               "note: expected panic with string value,\n"
                               " found non-string value: `" +
@@ -263,7 +246,7 @@ TEST(PayloadTypes, AMismatchNamesTheTypeAsCppWritesIt) {
 
 // The line of the test's QOR_TEST and the column of its name, read from the source.
 std::string definition_of(const std::string& test, const std::string& file) {
-    std::ifstream source(QOR_SOURCE_DIR "/tests/misbehaving/" + file);
+    std::ifstream source(std::string(test_paths::source_dir) + "/tests/misbehaving/" + file);
     const std::string opening = "QOR_TEST(" + test + ",";
     std::size_t number = 1;
     for (std::string line; std::getline(source, line); ++number) {
@@ -278,18 +261,16 @@ TEST(EscapedExceptions, AreReportedAtTheTestWithTheirType) {
     const ProcessResult result = run_suite({"--ignored", "--exact", "exception_out_of_range",
                                             "exception_not_standard", "--test-threads", "1"});
     EXPECT_EQ(result.exit_code, 101);
-    const std::string out =
-        std::regex_replace(result.out, std::regex(R"(' \([0-9]+\) )"), "' (<tid>) ");
+    const std::string out = normalised(result.out);
     for (const auto& [test, message, note] :
          {std::tuple<std::string, std::string, std::string>{
               "exception_not_standard", "uncaught exception of type `int`", backtrace_note},
           {"exception_out_of_range",
            "uncaught exception of type `std::out_of_range`: index 5 >= size 1", ""}}) {
-        EXPECT_TRUE(contains(out, captured_section(test) + "\nthread '" + test +
-                                      "' (<tid>) panicked at tests/misbehaving/"
-                                      "escaped_exceptions.cpp:" +
-                                      definition_of(test, "escaped_exceptions.cpp") + ":\n" +
-                                      message + "\n" + note))
+        const std::string place = "tests/misbehaving/escaped_exceptions.cpp:" +
+                                  definition_of(test, "escaped_exceptions.cpp");
+        EXPECT_TRUE(contains(out, captured_output_header(test) +
+                                      qor_test::panic_report(test, place, message) + note))
             << test << "\n"
             << out;
     }
