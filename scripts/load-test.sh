@@ -13,7 +13,7 @@ runs="${1:-1000}"
 preset="${2:-debug}"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" --target load_suite >/dev/null
-suite="target/$preset/load_suite"
+suite="build/$preset/tests/load_suite"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -8,6 +8,6 @@ cmake --preset debug >/dev/null
 cmake --build --preset debug --target fixture_suite
 for golden in tests/golden/*.golden; do
   case_name=$(basename "$golden" .golden)
-  tests/golden/golden_record.sh target/debug/fixture_suite "$case_name" >"$golden"
+  tests/golden/golden_record.sh build/debug/tests/fixture_suite "$case_name" >"$golden"
   echo "wrote $golden"
 done

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 namespace {
 
@@ -38,23 +39,25 @@ TEST(ExampleProject, BuildsAgainstTheInstalledHarnessAndRunsEachTestThroughCTest
     const std::string build = dir.file("build");
     const ProcessOptions in_build{.environment = {}, .working_directory = build};
 
-    const auto installed = run_process(QOR_CMAKE_COMMAND, {"--install", QOR_BINARY_DIR, "--prefix",
-                                                           prefix, "--component", "qor_harness"});
+    const auto installed = run_process(
+        test_paths::cmake_command,
+        {"--install", test_paths::binary_dir, "--prefix", prefix, "--component", "qor_harness"});
     ASSERT_EQ(installed.exit_code, 0) << shown(installed);
 
-    const auto configured = run_process(
-        QOR_CMAKE_COMMAND, {"-S", std::string(QOR_SOURCE_DIR) + "/examples/tile_checks", "-B",
-                            build, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix,
-                            // The installed harness carries this build's instrumentation
-                            // (sanitizers), which the project must link against too.
-                            "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wpedantic -Wconversion -Werror " +
-                                std::string(QOR_BUILD_CXX_FLAGS),
-                            "-DCMAKE_EXE_LINKER_FLAGS=" + std::string(QOR_BUILD_LINKER_FLAGS)});
+    const auto configured =
+        run_process(test_paths::cmake_command,
+                    {"-S", std::string(test_paths::source_dir) + "/examples/tile_checks", "-B",
+                     build, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix,
+                     // The installed harness carries this build's instrumentation
+                     // (sanitizers), which the project must link against too.
+                     "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wpedantic -Wconversion -Werror " +
+                         std::string(test_paths::build_cxx_flags),
+                     "-DCMAKE_EXE_LINKER_FLAGS=" + std::string(test_paths::build_linker_flags)});
     ASSERT_EQ(configured.exit_code, 0) << shown(configured);
-    const auto built = run_process(QOR_CMAKE_COMMAND, {"--build", build});
+    const auto built = run_process(test_paths::cmake_command, {"--build", build});
     ASSERT_EQ(built.exit_code, 0) << shown(built);
 
-    const auto listed = run_process(QOR_CTEST_COMMAND, {"-N"}, in_build);
+    const auto listed = run_process(test_paths::ctest_command, {"-N"}, in_build);
     ASSERT_EQ(listed.exit_code, 0) << shown(listed);
     EXPECT_EQ(ctest_names(listed.out),
               (std::vector<std::string>{
@@ -64,7 +67,7 @@ TEST(ExampleProject, BuildsAgainstTheInstalledHarnessAndRunsEachTestThroughCTest
                   "positions_round_trip", "tile_outside_the_grid_is_refused"}))
         << listed.out;
 
-    const auto all = run_process(QOR_CTEST_COMMAND, {"--output-on-failure"}, in_build);
+    const auto all = run_process(test_paths::ctest_command, {"--output-on-failure"}, in_build);
     EXPECT_EQ(all.exit_code, 0) << shown(all);
     EXPECT_NE(all.out.find("100% tests passed, 0 tests failed out of 6"), std::string::npos)
         << all.out;
@@ -74,7 +77,7 @@ TEST(ExampleProject, BuildsAgainstTheInstalledHarnessAndRunsEachTestThroughCTest
         << all.out;
 
     const auto one =
-        run_process(QOR_CTEST_COMMAND, {"-V", "-R", "^positions_round_trip$"}, in_build);
+        run_process(test_paths::ctest_command, {"-V", "-R", "^positions_round_trip$"}, in_build);
     EXPECT_EQ(one.exit_code, 0) << shown(one);
     EXPECT_NE(one.out.find("test positions_round_trip ... ok"), std::string::npos) << one.out;
     EXPECT_NE(one.out.find("1 passed; 0 failed; 0 ignored; 0 measured; 6 filtered out"),
@@ -96,7 +99,7 @@ TEST(ExampleProject, BuildsAgainstTheInstalledHarnessAndRunsEachTestThroughCTest
     // A test in a namespace: its CTest name, filter and JUnit class carry the
     // namespace; its span is the short name's.
     const auto scoped = run_process(
-        QOR_CTEST_COMMAND, {"-V", "-R", "^exchange::last_tile_sits_in_the_last_row$"}, in_build);
+        test_paths::ctest_command, {"-V", "-R", "^exchange::last_tile_sits_in_the_last_row$"}, in_build);
     EXPECT_EQ(scoped.exit_code, 0) << shown(scoped);
     EXPECT_NE(scoped.out.find("test exchange::last_tile_sits_in_the_last_row ... ok"),
               std::string::npos)

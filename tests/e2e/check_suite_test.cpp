@@ -8,26 +8,27 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_output.hpp"
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 namespace {
 
+using qor_test::backtrace_note;
+using qor_test::hide_columns;
+using qor_test::normalised;
 using qor_test::ProcessResult;
 
 const std::string suite_source = "tests/check_suite/check_suite.cpp";
-const std::string backtrace_note =
-    "note: run with `QOR_BACKTRACE=1` environment variable to display a backtrace\n";
 
 ProcessResult run_suite(std::vector<std::string> arguments) {
     arguments.insert(arguments.end(), {"--test-threads", "1"});
-    return qor_test::run_process(
-        QOR_CHECK_SUITE, arguments,
-        {.environment = {{"QOR_BACKTRACE", std::nullopt}, {"QOR_TEST_NOCAPTURE", std::nullopt}}});
+    return qor_test::run_in_clean_environment(test_paths::check_suite, arguments);
 }
 
 // The number of the suite source's line that contains `text`; 0 when none does.
 int line_of(const std::string& text) {
-    std::ifstream source(std::string(QOR_SOURCE_DIR) + "/" + suite_source);
+    std::ifstream source(std::string(test_paths::source_dir) + "/" + suite_source);
     std::string line;
     for (int number = 1; std::getline(source, line); ++number) {
         if (line.find(text) != std::string::npos)
@@ -36,31 +37,24 @@ int line_of(const std::string& text) {
     return 0;
 }
 
-// Thread ids vary from run to run, columns from compiler to compiler.
-std::string normalized(const std::string& text) {
-    const std::string ids = std::regex_replace(text, std::regex(R"(' \([0-9]+\) )"), "' (<tid>) ");
-    return std::regex_replace(ids, std::regex(R"((:[0-9]+):[0-9]+:\n)"), "$1:<col>:\n");
-}
-
 std::string place(const std::string& statement) {
-    return suite_source + ":" + std::to_string(line_of(statement)) + ":<col>:\n";
+    return suite_source + ":" + std::to_string(line_of(statement)) + ":<col>";
 }
 
 // What a failed QOR_EXPECT writes.
 std::string recorded(const std::string& thread, const std::string& statement,
                      const std::string& message) {
-    return "\nthread '" + thread + "' (<tid>) failed a check at " + place(statement) + message +
-           "\n";
+    return qor_test::check_failure_report(thread, place(statement), message);
 }
 
 std::string panicked(const std::string& thread, const std::string& statement,
                      const std::string& message) {
-    return "\nthread '" + thread + "' (<tid>) panicked at " + place(statement) + message + "\n";
+    return qor_test::panic_report(thread, place(statement), message);
 }
 
 // The test's captured output as the pretty report shows it, up to the list of failures.
 std::string captured_output(const std::string& out, const std::string& test) {
-    const std::string header = "\n---- " + test + " stdout ----\n";
+    const std::string header = qor_test::captured_output_header(test);
     const std::size_t start = out.find(header);
     if (start == std::string::npos)
         return "<no captured output>";
@@ -86,7 +80,7 @@ TEST_P(FailedChecks, ShowTheirMessagesAndFailTheTest) {
     const ProcessResult result = run_suite({"--ignored", "--exact", c.name});
     EXPECT_EQ(result.exit_code, 101) << result.out << result.err;
     EXPECT_EQ(result.err, "");
-    const std::string out = normalized(result.out);
+    const std::string out = normalised(result.out, hide_columns);
     EXPECT_NE(out.find("\ntest " + c.result_line + " ... FAILED\n"), std::string::npos) << out;
     EXPECT_EQ(captured_output(out, c.name), c.output) << out;
 }
@@ -190,7 +184,7 @@ TEST(FailedChecks, GoToStandardErrorWithoutCapture) {
         run_suite({"--ignored", "--exact", "expect_near_too_far", "--no-capture"});
     EXPECT_EQ(result.exit_code, 101);
     EXPECT_EQ(
-        normalized(result.err),
+        normalised(result.err, hide_columns),
         recorded("expect_near_too_far", "QOR_EXPECT_NEAR(10, 14, 3)",
                  "check `|10 - 14| <= 3` failed\n  left: 10\n right: 14\n  diff: 4") +
             panicked("expect_near_too_far", "QOR_EXPECT_NEAR(10, 14, 3)", "1 check(s) failed") +

@@ -10,6 +10,7 @@
 
 #include "hardware_names.hpp"
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr const char* deprecation_warning = "warning: `--logfile` is deprecated"
 ProcessResult run_unstable(const std::vector<std::string>& arguments) {
     ProcessOptions options;
     options.environment["QOR_TEST_UNSTABLE"] = "1";
-    return run_process(QOR_HARDWARE_E2E, arguments, options);
+    return run_process(test_paths::hardware_e2e, arguments, options);
 }
 
 std::string listing_lines(const std::vector<std::string>& names) {
@@ -36,13 +37,13 @@ std::string listing_lines(const std::vector<std::string>& names) {
 }
 
 TEST(CommandLineEndToEnd, HelpShowsTheScreenWithTheProgramAsStarted) {
-    const std::string executable = QOR_HARDWARE_E2E;
+    const std::string executable = test_paths::hardware_e2e;
     ProcessOptions options;
     options.working_directory = executable.substr(0, executable.rfind('/'));
     const ProcessResult result =
         run_process("./hardware_e2e", {"--color", "bad", "--help"}, options);
     EXPECT_EQ(result.out,
-              qor_test::read_file(std::string(QOR_TEST_FIXTURES_DIR) + "/cli/help_screen.txt"));
+              qor_test::read_file(std::string(test_paths::fixtures_dir) + "/cli/help_screen.txt"));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_code, 0);
 }
@@ -61,7 +62,7 @@ TEST(CommandLineEndToEnd, BadCommandLineWritesOneErrorLineAndNothingElse) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        const ProcessResult result = run_process(QOR_HARDWARE_E2E, c.arguments);
+        const ProcessResult result = run_process(test_paths::hardware_e2e, c.arguments);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "error: " + c.message + "\n");
         EXPECT_EQ(result.exit_code, 101);
@@ -120,7 +121,8 @@ TEST(CommandLineEndToEnd, JsonListingWritesDiscoveryEvents) {
 TEST(CommandLineEndToEnd, ListingWritesOneLogLinePerTest) {
     qor_test::TempDir directory;
     const std::string log = directory.file("list.log");
-    const ProcessResult result = run_process(QOR_HARDWARE_E2E, {"--list", "--logfile", log});
+    const ProcessResult result =
+        run_process(test_paths::hardware_e2e, {"--list", "--logfile", log});
     EXPECT_EQ(result.out, listing_lines(hardware_tests) + "\n6 tests, 0 benchmarks\n");
     EXPECT_EQ(result.err, deprecation_warning);
     EXPECT_EQ(result.exit_code, 0);
@@ -132,8 +134,8 @@ TEST(CommandLineEndToEnd, ListingWritesOneLogLinePerTest) {
 
 TEST(CommandLineEndToEnd, UncreatableLogFileEndsTheListingWithAnIoError) {
     qor_test::TempDir directory;
-    const ProcessResult result =
-        run_process(QOR_HARDWARE_E2E, {"--list", "--logfile", directory.file("missing/list.log")});
+    const ProcessResult result = run_process(
+        test_paths::hardware_e2e, {"--list", "--logfile", directory.file("missing/list.log")});
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
               std::string(deprecation_warning) +
@@ -145,7 +147,7 @@ TEST(CommandLineEndToEnd, UncreatableLogFileEndsTheListingWithAnIoError) {
 TEST(CommandLineEndToEnd, ListingIgnoresTheThreadCountSetting) {
     ProcessOptions options;
     options.environment["QOR_TEST_THREADS"] = "zero";
-    const ProcessResult result = run_process(QOR_HARDWARE_E2E, {"--list", "-q"}, options);
+    const ProcessResult result = run_process(test_paths::hardware_e2e, {"--list", "-q"}, options);
     EXPECT_EQ(result.out, listing_lines(hardware_tests));
     EXPECT_EQ(result.exit_code, 0);
 }
@@ -170,7 +172,7 @@ TEST(CommandLineEndToEnd, MalformedSettingsPanicBeforeAnythingIsWritten) {
         SCOPED_TRACE(c.message);
         ProcessOptions options;
         options.environment = c.environment;
-        const ProcessResult result = run_process(QOR_HARDWARE_E2E, c.arguments, options);
+        const ProcessResult result = run_process(test_paths::hardware_e2e, c.arguments, options);
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(result.exit_code, 101);

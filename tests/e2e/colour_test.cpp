@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 namespace {
 
@@ -28,7 +29,7 @@ class ColourRun : public ::testing::Test {
         for (const char* source : {"colour.src", "bad-setaf.src"}) {
             const auto tic = run_process(
                 "/usr/bin/tic", {"-o", database_.path(),
-                                 std::string(QOR_TEST_FIXTURES_DIR) + "/terminfo/" + source});
+                                 std::string(test_paths::fixtures_dir) + "/terminfo/" + source});
             ASSERT_EQ(tic.exit_code, 0) << tic.err;
         }
     }
@@ -51,7 +52,8 @@ class ColourRun : public ::testing::Test {
 };
 
 TEST_F(ColourRun, AlwaysColoursEachResultWord) {
-    const auto run = run_process(QOR_FIXTURE_SUITE, with(basics, "always"), terminal("qor-colour"));
+    const auto run =
+        run_process(test_paths::fixture_suite, with(basics, "always"), terminal("qor-colour"));
 
     EXPECT_EQ(run.exit_code, 101);
     for (const char* piece : {"test basics_fails ... \x1b[31mFAILED\x1b[0m\n",
@@ -63,8 +65,9 @@ TEST_F(ColourRun, AlwaysColoursEachResultWord) {
 }
 
 TEST_F(ColourRun, TerseFormatColoursItsCharacters) {
-    const auto run = run_process(QOR_FIXTURE_SUITE, with({"basics_p", "basics_i", "-q"}, "always"),
-                                 terminal("qor-colour"));
+    const auto run =
+        run_process(test_paths::fixture_suite, with({"basics_p", "basics_i", "-q"}, "always"),
+                    terminal("qor-colour"));
 
     EXPECT_NE(run.out.find("\x1b[33mi\x1b[0m\x1b[32m.\x1b[0m"), std::string::npos) << run.out;
 }
@@ -83,7 +86,7 @@ TEST_F(ColourRun, WritesNoSequenceWithoutColour) {
     for (auto c : cases) {
         if (std::string(c.what) == "TERM unset")
             c.options.environment["TERM"] = std::nullopt;
-        const auto run = run_process(QOR_FIXTURE_SUITE, with(basics, c.colour), c.options);
+        const auto run = run_process(test_paths::fixture_suite, with(basics, c.colour), c.options);
         EXPECT_EQ(run.exit_code, 101) << c.what;
         EXPECT_NE(run.out.find("test basics_passes ... ok\n"), std::string::npos) << c.what;
         EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << c.what << "\n" << run.out;
@@ -94,7 +97,7 @@ TEST_F(ColourRun, MinttyFallbackWithoutAnEntry) {
     ProcessOptions options = terminal("no-such-terminal");
     options.environment["MSYSCON"] = "mintty.exe";
 
-    const auto run = run_process(QOR_FIXTURE_SUITE, with(basics, "always"), options);
+    const auto run = run_process(test_paths::fixture_suite, with(basics, "always"), options);
 
     EXPECT_NE(run.out.find("test basics_passes ... \x1b[32mok\x1b[0m\n"), std::string::npos)
         << run.out;
@@ -102,7 +105,7 @@ TEST_F(ColourRun, MinttyFallbackWithoutAnEntry) {
 
 TEST_F(ColourRun, FailedExpansionEndsTheRun) {
     const auto run =
-        run_process(QOR_FIXTURE_SUITE, with(basics, "always"), terminal("qor-bad-setaf"));
+        run_process(test_paths::fixture_suite, with(basics, "always"), terminal("qor-bad-setaf"));
 
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_NE(run.err.find("error: "), std::string::npos) << run.err;
@@ -117,7 +120,7 @@ TEST_F(ColourRun, FailedExpansionEndsTheRun) {
 // it reaches the output, ahead of the error, with both streams in one pipe.
 TEST_F(ColourRun, FailedExpansionKeepsWhatWasReportedBefore) {
     const auto run = run_process("/bin/sh",
-                                 {"-c", "exec \"$0\" \"$@\" 2>&1", QOR_FIXTURE_SUITE, "basics",
+                                 {"-c", "exec \"$0\" \"$@\" 2>&1", test_paths::fixture_suite, "basics",
                                   "--test-threads", "1", "--color", "always"},
                                  terminal("qor-bad-setaf"));
 
@@ -142,8 +145,8 @@ TEST_F(ColourRun, AutoColoursOnATerminal) {
                 ::unsetenv(name.c_str());
             }
         }
-        ::execl(QOR_FIXTURE_SUITE, QOR_FIXTURE_SUITE, "basics_passes", "--color", "auto",
-                static_cast<char*>(nullptr));
+        ::execl(test_paths::fixture_suite, test_paths::fixture_suite, "basics_passes", "--color",
+                "auto", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     std::string out;

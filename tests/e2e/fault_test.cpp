@@ -15,27 +15,20 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_output.hpp"
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using qor_test::ProcessOptions;
-using qor_test::ProcessResult;
-using qor_test::run_process;
+using namespace qor_test;
 
 constexpr const char* host_test = "generated_host_exchange_graph_runs_end_to_end";
 
-// Thread ids and line:column pairs change from run to run and edit to edit.
-std::string normalized(const std::string& text) {
-    const std::string ids = std::regex_replace(text, std::regex(R"(' \([0-9]+\) )"), "' (<tid>) ");
-    return std::regex_replace(ids, std::regex(R"(:[0-9]+:[0-9]+:\n)"), ":<line>:<col>:\n");
-}
-
 ProcessResult run_fixture(const std::string& exact_name) {
-    return run_process(
-        QOR_FIXTURE_SUITE, {"--ignored", "--test-threads", "1", "--exact", exact_name},
-        {.environment = {{"QOR_BACKTRACE", std::nullopt}, {"QOR_TEST_NOCAPTURE", std::nullopt}}});
+    return qor_test::run_in_clean_environment(
+        test_paths::fixture_suite, {"--ignored", "--test-threads", "1", "--exact", exact_name});
 }
 
 // --- log files ------------------------------------------------------------
@@ -56,7 +49,7 @@ TEST(FaultLogFile, UnusableLogPathEndsTheRunWithTheIoError) {
     };
     for (const LogPathCase& c : cases) {
         SCOPED_TRACE(c.label);
-        const ProcessResult result = run_process(QOR_HARDWARE_E2E, {"--logfile", c.path});
+        const ProcessResult result = run_process(test_paths::hardware_e2e, {"--logfile", c.path});
         EXPECT_EQ(result.exit_code, 101);
         EXPECT_EQ(result.signal, 0);
         EXPECT_TRUE(result.err.ends_with("error: io error when running tests: " + c.error + "\n"))
@@ -82,8 +75,9 @@ TEST(FaultRunnerSignal, EachCommonSignalFailsTheTestWithItsName) {
         SCOPED_TRACE(c.name);
         ProcessOptions options;
         options.environment["QOR_SIM_SIGNAL"] = std::to_string(c.number);
-        const ProcessResult result = run_process(
-            QOR_HARDWARE_E2E, {"--ignored", "--test-threads", "1", "--exact", host_test}, options);
+        const ProcessResult result =
+            run_process(test_paths::hardware_e2e,
+                        {"--ignored", "--test-threads", "1", "--exact", host_test}, options);
         EXPECT_EQ(result.exit_code, 101) << result.err;
         EXPECT_EQ(result.signal, 0);
         // A signal that dumps core may say so after the name.
@@ -99,23 +93,24 @@ TEST(FaultRunnerSignal, EachCommonSignalFailsTheTestWithItsName) {
 
 // --- a runner that never ends --------------------------------------------------
 
-// The suite copy that starts its runners from QOR_FAULT_RUNNER_DIR, filled
+// The suite copy that starts its runners from test_paths::fault_runner_dir, filled
 // with the simulated runners except for one that never exits.
 class HungRunner : public testing::Test {
   protected:
     void SetUp() override {
-        fs::remove_all(QOR_FAULT_RUNNER_DIR);
-        fs::create_directories(QOR_FAULT_RUNNER_DIR);
-        for (const char* runner : {QOR_SIM_HOST, QOR_SIM_RANDOMIZED}) {
-            fs::copy_file(runner, fs::path(QOR_FAULT_RUNNER_DIR) / fs::path(runner).filename());
+        fs::remove_all(test_paths::fault_runner_dir);
+        fs::create_directories(test_paths::fault_runner_dir);
+        for (const char* runner : {test_paths::sim_host, test_paths::sim_randomized}) {
+            fs::copy_file(runner,
+                          fs::path(test_paths::fault_runner_dir) / fs::path(runner).filename());
         }
-        const fs::path hung = fs::path(QOR_FAULT_RUNNER_DIR) / "qor-hardware-e2e";
+        const fs::path hung = fs::path(test_paths::fault_runner_dir) / "qor-hardware-e2e";
         // It sleeps long enough to outlive any check; the test ends its process group.
         std::ofstream(hung) << "#!/bin/sh\nexec sleep 3600\n";
         fs::permissions(hung, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
     }
-    void TearDown() override { fs::remove_all(QOR_FAULT_RUNNER_DIR); }
+    void TearDown() override { fs::remove_all(test_paths::fault_runner_dir); }
 };
 
 // The hung runner holds the card, so the others wait for it: the time limit
@@ -131,8 +126,8 @@ TEST_F(HungRunner, TheTimeLimitEndsItAndTheOthersRun) {
     const std::string hung = "generated_compute_exchange_graph_runs_end_to_end";
     ProcessOptions options;
     options.environment["QOR_RUNNER_TIMEOUT"] = "1";
-    const ProcessResult result =
-        run_process(QOR_HARDWARE_E2E_FAULT, {"--ignored", "--test-threads", "6"}, options);
+    const ProcessResult result = run_process(test_paths::hardware_e2e_fault_runners,
+                                             {"--ignored", "--test-threads", "6"}, options);
 
     EXPECT_EQ(result.exit_code, 101) << result.out;
     EXPECT_TRUE(result.out.starts_with("\nrunning 6 tests\n")) << result.out;
@@ -142,7 +137,7 @@ TEST_F(HungRunner, TheTimeLimitEndsItAndTheOthersRun) {
             << result.out;
     }
     EXPECT_NE(result.out.find("test " + hung + " ... FAILED\n"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("---- " + hung + " stdout ----\ntimed out after 1 s\n"),
+    EXPECT_NE(result.out.find(captured_output_header(hung) + "timed out after 1 s\n"),
               std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("launch single-threaded Q760 test runner: signal: 15 (SIGTERM)\n"),
@@ -161,7 +156,7 @@ TEST(FaultTestBody, StackOverflowReportsTheThreadAndAborts) {
     const ProcessResult result = run_fixture("fault_overflows_its_stack");
     EXPECT_EQ(result.signal, SIGABRT);
     EXPECT_EQ(result.out, "\nrunning 1 test\ntest fault_overflows_its_stack ... ");
-    EXPECT_EQ(normalized(result.err),
+    EXPECT_EQ(normalised(result.err, hide_places),
               "\nthread 'fault_overflows_its_stack' (<tid>) has overflowed its stack\n"
               "fatal runtime error: stack overflow, aborting\n");
 }
@@ -170,7 +165,7 @@ TEST(FaultTestBody, PanicInADestructorWhileUnwindingAborts) {
     const ProcessResult result = run_fixture("fault_panics_while_unwinding");
     EXPECT_EQ(result.signal, SIGABRT);
     // The test's captured output, both reports included, is written out before the abort.
-    const std::string out = normalized(result.out);
+    const std::string out = normalised(result.out, hide_places);
     const std::string site =
         "thread 'fault_panics_while_unwinding' (<tid>) panicked at "
         "tests/fixture_suite/fault_injection.cpp:<line>:<col>:\n";
@@ -179,7 +174,7 @@ TEST(FaultTestBody, PanicInADestructorWhileUnwindingAborts) {
     EXPECT_NE(out.find(site + "fault fixture: destructor panicked\n", first), std::string::npos)
         << out;
     EXPECT_EQ(out.find("test result:"), std::string::npos) << out;
-    EXPECT_EQ(normalized(result.err),
+    EXPECT_EQ(normalised(result.err, hide_places),
               "\nthread 'fault_panics_while_unwinding' (<tid>) panicked at "
               "harness/panic/panic.cpp:<line>:<col>:\n"
               "panic in a destructor during cleanup\n"
@@ -211,7 +206,7 @@ TEST(FaultThreadLimit, TestRunsOnTheMainThreadWhenNoThreadCanStart) {
                                      fs::perms::group_exec | fs::perms::others_read |
                                      fs::perms::others_exec);
     const std::string suite = temp.file("fixture_suite");
-    fs::copy_file(QOR_FIXTURE_SUITE, suite);
+    fs::copy_file(test_paths::fixture_suite, suite);
 
     std::vector<std::string> command;
     if (::geteuid() == 0)
@@ -233,7 +228,7 @@ TEST(FaultThreadLimit, TestRunsOnTheMainThreadWhenNoThreadCanStart) {
     EXPECT_EQ(result.exit_code, 101) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_NE(
-        normalized(result.out)
+        normalised(result.out, hide_places)
             .find("\nthread 'main' (<tid>) panicked at tests/fixture_suite/fault_injection.cpp:"
                   "<line>:<col>:\nfault fixture: panicked here\n"),
         std::string::npos)

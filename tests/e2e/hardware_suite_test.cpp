@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_output.hpp"
 #include "hardware_names.hpp"
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 namespace {
 
@@ -28,13 +30,8 @@ const std::vector<std::string>& hardware_tests = qor_test::hardware_test_names;
 
 // Runs one hardware test serially, with the simulator steered by `environment`.
 ProcessResult run_one(const std::string& name, ProcessOptions options = {},
-                      const char* suite = QOR_HARDWARE_E2E) {
+                      const char* suite = test_paths::hardware_e2e) {
     return run_process(suite, {"--ignored", "--test-threads", "1", "--exact", name}, options);
-}
-
-std::string without_elapsed_time(const std::string& text) {
-    return std::regex_replace(text, std::regex("finished in [0-9]+\\.[0-9]{2}s"),
-                              "finished in <T>s");
 }
 
 class HardwareSuite : public ::testing::Test {
@@ -52,15 +49,15 @@ class HardwareSuite : public ::testing::Test {
 };
 
 TEST_F(HardwareSuite, PlainRunReportsAllSixIgnoredAndStartsNothing) {
-    const ProcessResult result = run_process(QOR_HARDWARE_E2E, {}, logging());
+    const ProcessResult result = run_process(test_paths::hardware_e2e, {}, logging());
     std::string expected = "\nrunning 6 tests\n";
     for (const std::string& name : hardware_tests) {
         expected += "test " + name + " ... ignored, " + ignore_reason + "\n";
     }
     expected +=
         "\ntest result: ok. 0 passed; 0 failed; 6 ignored; 0 measured; 0 filtered out; "
-        "finished in <T>s\n\n";
-    EXPECT_EQ(without_elapsed_time(result.out), expected);
+        "finished in <seconds>s\n\n";
+    EXPECT_EQ(qor_test::normalised(result.out), expected);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(launches(), "");
@@ -130,7 +127,8 @@ void expect_failure(const ProcessResult& result, const std::string& test,
     EXPECT_TRUE(std::regex_search(
         result.out, std::regex("test " + test + " \\.\\.\\. (qor-[a-z0-9-]+: [^\n]+\n)*FAILED\n")))
         << result.out;
-    EXPECT_NE(result.out.find("\nfailures:\n\n---- " + test + " stdout ----\n"), std::string::npos)
+    EXPECT_NE(result.out.find("\nfailures:\n" + qor_test::captured_output_header(test)),
+              std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find(") panicked at "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find(":\n" + message + "\n"), std::string::npos) << result.out;
@@ -177,37 +175,38 @@ TEST_F(HardwareSuite, SweepStopsAtTheFirstFailingSeed) {
 }
 
 TEST(HardwareSuiteLaunch, MissingOrNonExecutableRunnerFailsWithTheLaunchMessage) {
-    std::filesystem::remove_all(QOR_ALT_RUNNER_DIR);
-    std::filesystem::create_directories(QOR_ALT_RUNNER_DIR);
+    std::filesystem::remove_all(test_paths::alt_runner_dir);
+    std::filesystem::create_directories(test_paths::alt_runner_dir);
     expect_failure(
-        run_one(hardware_tests[1], {}, QOR_HARDWARE_E2E_ALT), hardware_tests[1],
+        run_one(hardware_tests[1], {}, test_paths::hardware_e2e_alt_runners), hardware_tests[1],
         "launch Q760 host exchange test runner: Os { code: 2, kind: NotFound, message: \"No "
         "such file or directory\" }");
     // Missing on the first seed: the sweep does not try the others.
     expect_failure(
-        run_one(hardware_tests[5], {}, QOR_HARDWARE_E2E_ALT), hardware_tests[5],
+        run_one(hardware_tests[5], {}, test_paths::hardware_e2e_alt_runners), hardware_tests[5],
         "launch randomized Q760 exchange test runner: Os { code: 2, kind: NotFound, message: "
         "\"No such file or directory\" }");
 
-    const std::string runner = std::string(QOR_ALT_RUNNER_DIR) + "/qor-hardware-e2e";
-    std::filesystem::copy_file(QOR_SIM_HARDWARE, runner);
+    const std::string runner = std::string(test_paths::alt_runner_dir) + "/qor-hardware-e2e";
+    std::filesystem::copy_file(test_paths::sim_hardware, runner);
     ASSERT_EQ(::chmod(runner.c_str(), 0644), 0);
     expect_failure(
-        run_one(hardware_tests[0], {}, QOR_HARDWARE_E2E_ALT), hardware_tests[0],
+        run_one(hardware_tests[0], {}, test_paths::hardware_e2e_alt_runners), hardware_tests[0],
         "launch single-threaded Q760 test runner: Os { code: 13, kind: PermissionDenied, "
         "message: \"Permission denied\" }");
-    std::filesystem::remove_all(QOR_ALT_RUNNER_DIR);
+    std::filesystem::remove_all(test_paths::alt_runner_dir);
 }
 
 TEST(HardwareSuiteTable, SpansCoverEachTestNameInTheSource) {
     ProcessOptions options;
     options.environment["QOR_TEST_UNSTABLE"] = "";
-    const ProcessResult result = run_process(
-        QOR_HARDWARE_E2E, {"--list", "-Z", "unstable-options", "--format", "json"}, options);
+    const ProcessResult result =
+        run_process(test_paths::hardware_e2e,
+                    {"--list", "-Z", "unstable-options", "--format", "json"}, options);
     ASSERT_EQ(result.exit_code, 0) << result.err;
     std::vector<std::string> source_lines;
     {
-        std::ifstream source(std::string(QOR_SOURCE_DIR) +
+        std::ifstream source(std::string(test_paths::source_dir) +
                              "/crates/qor-runtime/tests/hardware_e2e.cpp");
         for (std::string line; std::getline(source, line);)
             source_lines.push_back(line);
@@ -245,13 +244,13 @@ namespace {
 TEST_F(HardwareSuite, ClosedStandardDescriptorsAreReopenedOnTheNullDevice) {
     ProcessOptions options = logging();
     options.closed_descriptors = {0, 1};
-    const ProcessResult plain = run_process(QOR_HARDWARE_E2E, {}, options);
+    const ProcessResult plain = run_process(test_paths::hardware_e2e, {}, options);
     EXPECT_EQ(plain.exit_code, 0) << plain.err;
     EXPECT_EQ(plain.err, "");
 
     options.closed_descriptors = {0, 1, 2};
     const ProcessResult run = run_process(
-        QOR_HARDWARE_E2E, {"--ignored", "--test-threads", "1", hardware_tests[1]}, options);
+        test_paths::hardware_e2e, {"--ignored", "--test-threads", "1", hardware_tests[1]}, options);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(launches(), "qor-host-e2e argc=1 sigpipe=default\n");
 }

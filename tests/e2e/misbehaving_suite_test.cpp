@@ -8,7 +8,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -17,37 +16,24 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_output.hpp"
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 namespace {
 
-using qor_test::ProcessResult;
-
-constexpr const char* backtrace_note =
-    "note: run with `QOR_BACKTRACE=1` environment variable to display a backtrace\n";
+using namespace qor_test;
 
 ProcessResult run_suite(const std::vector<std::string>& arguments,
                         std::map<std::string, std::optional<std::string>> environment = {}) {
-    environment.insert({{"QOR_BACKTRACE", std::nullopt},
-                        {"QOR_TEST_NOCAPTURE", std::nullopt},
-                        {"QOR_TEST_UNSTABLE", "1"}});
-    return qor_test::run_process(QOR_MISBEHAVING_SUITE, arguments,
-                                 {.environment = std::move(environment)});
-}
-
-// Thread ids and line:column pairs change from run to run and edit to edit.
-std::string normalized(const std::string& text) {
-    const std::string ids = std::regex_replace(text, std::regex(R"(' \([0-9]+\) )"), "' (<tid>) ");
-    return std::regex_replace(ids, std::regex(R"(\.cpp:[0-9]+:[0-9]+:\n)"), ".cpp:<line>:<col>:\n");
+    environment.insert({"QOR_TEST_UNSTABLE", "1"});
+    return qor_test::run_in_clean_environment(test_paths::misbehaving_suite, arguments,
+                                              {.environment = std::move(environment)});
 }
 
 std::string report(const std::string& thread, const std::string& file, const std::string& message) {
-    return "\nthread '" + thread + "' (<tid>) panicked at tests/misbehaving/" + file +
-           ":<line>:<col>:\n" + message + "\n";
-}
-
-std::string captured_section(const std::string& test) {
-    return "\n---- " + test + " stdout ----\n";
+    return qor_test::panic_report(thread, qor_test::some_place_in("tests/misbehaving/" + file),
+                                  message);
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
@@ -55,10 +41,6 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return occurrences(text, part) > 0;
 }
 
 // --- exit() during the run ---------------------------------------------------
@@ -143,9 +125,9 @@ TEST_P(NonUnwindingPanic, FlushesTheCapturedOutputThenReportsOnStandardErrorAndA
     EXPECT_EQ(result.signal, SIGABRT);
     EXPECT_EQ(result.out, "\nrunning 1 test\ntest " + c.test +
                               " ... misbehaving: printed before the destructor\n");
-    EXPECT_EQ(normalized(result.err), report(c.test, "non_unwinding_panics.cpp", c.message) +
-                                          backtrace_note +
-                                          "thread caused non-unwinding panic. aborting.\n");
+    EXPECT_EQ(normalised(result.err, hide_places),
+              report(c.test, "non_unwinding_panics.cpp", c.message) + backtrace_note +
+                  "thread caused non-unwinding panic. aborting.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,7 +156,8 @@ TEST(StartedThreads, PrintIntoTheTestsCapturedOutput) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(occurrences(result.out, "misbehaving: from"), 5) << result.out;
-    EXPECT_TRUE(contains(result.out, captured_section("thread_output_is_captured") + thread_lines))
+    EXPECT_TRUE(
+        contains(result.out, captured_output_header("thread_output_is_captured") + thread_lines))
         << result.out;
 }
 
@@ -212,9 +195,9 @@ TEST(StartedThreads, PanicsFailTheTestWithTheirReportsInItsOutput) {
     const ProcessResult result = run_suite({"--ignored", "--exact", "thread_panics_fail_the_test"});
     EXPECT_EQ(result.exit_code, 101);
     EXPECT_EQ(result.err, "");
-    const std::string out = normalized(result.out);
+    const std::string out = normalised(result.out, hide_places);
     EXPECT_TRUE(contains(out, "test thread_panics_fail_the_test ... FAILED\n")) << out;
-    EXPECT_TRUE(contains(out, captured_section("thread_panics_fail_the_test") +
+    EXPECT_TRUE(contains(out, captured_output_header("thread_panics_fail_the_test") +
                                   thread_panic_reports + "misbehaving: threads joined\n" +
                                   panicked_threads_note))
         << out;
@@ -224,7 +207,7 @@ TEST(StartedThreads, PanicsReportOnStandardErrorWithoutCaptureAndFailTheTest) {
     const ProcessResult result =
         run_suite({"--ignored", "--exact", "thread_panics_fail_the_test", "--no-capture"});
     EXPECT_EQ(result.exit_code, 101);
-    EXPECT_EQ(normalized(result.err), thread_panic_reports);
+    EXPECT_EQ(normalised(result.err, hide_places), thread_panic_reports);
     EXPECT_TRUE(contains(result.out, "misbehaving: threads joined\n")) << result.out;
     EXPECT_TRUE(contains(result.out, "test thread_panics_fail_the_test ... FAILED\n"))
         << result.out;
@@ -258,10 +241,10 @@ TEST(StartedThreads, AnAsyncPanicFailsTheTestThatGetsIt) {
         run_suite({"--ignored", "--exact", "thread_async_panic_fails_the_test"});
     EXPECT_EQ(result.exit_code, 101);
     EXPECT_EQ(result.err, "");
-    const std::string out = normalized(result.out);
+    const std::string out = normalised(result.out, hide_places);
     EXPECT_TRUE(contains(out, "test thread_async_panic_fails_the_test ... FAILED\n")) << out;
     EXPECT_TRUE(contains(
-        out, captured_section("thread_async_panic_fails_the_test") +
+        out, captured_output_header("thread_async_panic_fails_the_test") +
                  report("<unnamed>", "started_threads.cpp", "misbehaving: panic in std::async") +
                  backtrace_note + "\n\nfailures:\n"))
         << out;
@@ -281,10 +264,10 @@ TEST(SwallowedChecks, FailTheTestAtItsEnd) {
                    "--test-threads", "1"});
     EXPECT_EQ(result.exit_code, 101);
     EXPECT_EQ(result.err, "");
-    const std::string out = normalized(result.out);
+    const std::string out = normalised(result.out, hide_places);
     EXPECT_TRUE(contains(out, "test result: FAILED. 0 passed; 3 failed;")) << out;
     EXPECT_TRUE(
-        contains(out, captured_section("swallowed_check_by_catch_all") +
+        contains(out, captured_output_header("swallowed_check_by_catch_all") +
                           swallowed_check("swallowed_check_by_catch_all",
                                           "check `2 + 2 == 5` failed\n  left: 4\n right: 5") +
                           "misbehaving: caught the check's panic\n" +
@@ -292,7 +275,7 @@ TEST(SwallowedChecks, FailTheTestAtItsEnd) {
         << out;
     // The expected panic came, but a check failed before it. This test runs
     // first, so its first report carries the note.
-    const std::string should_panic = captured_section("swallowed_check_before_the_expected_panic");
+    const std::string should_panic = captured_output_header("swallowed_check_before_the_expected_panic");
     EXPECT_TRUE(contains(out, should_panic +
                                   swallowed_check("swallowed_check_before_the_expected_panic",
                                                   "check `false` failed: tile 3 answered") +
@@ -303,10 +286,10 @@ TEST(SwallowedChecks, FailTheTestAtItsEnd) {
     const std::size_t section = out.find(should_panic);
     EXPECT_TRUE(section != std::string::npos &&
                 out.find("note: 1 check(s) failed\n", section) <
-                    out.find(captured_section("swallowed_check_by_catch_all")))
+                    out.find(captured_output_header("swallowed_check_by_catch_all")))
         << out;
     EXPECT_TRUE(contains(
-        out, captured_section("swallowed_check_from_a_future") +
+        out, captured_output_header("swallowed_check_from_a_future") +
                  swallowed_check("<unnamed>", "check `3 < 1` failed\n  left: 3\n right: 1") +
                  "misbehaving: the future held the check's panic\n" +
                  swallowed_check("swallowed_check_from_a_future", "1 check(s) failed")))
@@ -334,7 +317,7 @@ TEST(EarlyThreadExit, FailsTheTestAndTheRunGoesOn) {
          {std::pair<std::string, std::string>{"early_exit_by_posix_exit", "before pthread_exit"},
           {"early_exit_by_cancellation", "before the cancellation"}}) {
         EXPECT_TRUE(contains(out, "test " + test + " ... FAILED\n")) << out;
-        EXPECT_TRUE(contains(out, captured_section(test) + "misbehaving: " + line +
+        EXPECT_TRUE(contains(out, captured_output_header(test) + "misbehaving: " + line +
                                       "\nnote: the test's thread exited without returning\n"))
             << out;
     }
@@ -349,13 +332,13 @@ TEST(PayloadTypes, AMismatchNamesTheTypeAsCppWritesIt) {
     const ProcessResult result = run_suite(
         {"--ignored", "--exact", "payload_int", "payload_anonymous_struct", "--test-threads", "1"});
     EXPECT_EQ(result.exit_code, 101);
-    const std::string out = normalized(result.out);
+    const std::string out = normalised(result.out, hide_places);
     for (const auto& [test, type, note] :
          {std::tuple<std::string, std::string, std::string>{
               "payload_anonymous_struct", "(anonymous namespace)::Grid", backtrace_note},
           {"payload_int", "int", ""}}) {
         EXPECT_TRUE(
-            contains(out, captured_section(test) +
+            contains(out, captured_output_header(test) +
                               report(test, "payload_types.cpp", "<non-text panic payload>") + note +
                               "note: expected panic with string value,\n"
                               " found non-string value: `" +
@@ -367,7 +350,7 @@ TEST(PayloadTypes, AMismatchNamesTheTypeAsCppWritesIt) {
 
 // The line of the test's QOR_TEST and the column of its name, read from the source.
 std::string definition_of(const std::string& test, const std::string& file) {
-    std::ifstream source(QOR_SOURCE_DIR "/tests/misbehaving/" + file);
+    std::ifstream source(std::string(test_paths::source_dir) + "/tests/misbehaving/" + file);
     const std::string opening = "QOR_TEST(" + test + ",";
     std::size_t number = 1;
     for (std::string line; std::getline(source, line); ++number) {
@@ -382,18 +365,16 @@ TEST(EscapedExceptions, AreReportedAtTheTestWithTheirType) {
     const ProcessResult result = run_suite({"--ignored", "--exact", "exception_out_of_range",
                                             "exception_not_standard", "--test-threads", "1"});
     EXPECT_EQ(result.exit_code, 101);
-    const std::string out =
-        std::regex_replace(result.out, std::regex(R"(' \([0-9]+\) )"), "' (<tid>) ");
+    const std::string out = normalised(result.out);
     for (const auto& [test, message, note] :
          {std::tuple<std::string, std::string, std::string>{
               "exception_not_standard", "uncaught exception of type `int`", backtrace_note},
           {"exception_out_of_range",
            "uncaught exception of type `std::out_of_range`: index 5 >= size 1", ""}}) {
-        EXPECT_TRUE(contains(out, captured_section(test) + "\nthread '" + test +
-                                      "' (<tid>) panicked at tests/misbehaving/"
-                                      "escaped_exceptions.cpp:" +
-                                      definition_of(test, "escaped_exceptions.cpp") + ":\n" +
-                                      message + "\n" + note))
+        const std::string place = "tests/misbehaving/escaped_exceptions.cpp:" +
+                                  definition_of(test, "escaped_exceptions.cpp");
+        EXPECT_TRUE(contains(out, captured_output_header(test) +
+                                      qor_test::panic_report(test, place, message) + note))
             << test << "\n"
             << out;
     }

@@ -9,40 +9,36 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_output.hpp"
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 namespace {
 
+using qor_test::backtrace_note;
+using qor_test::hide_places;
+using qor_test::normalised;
 using qor_test::ProcessOptions;
 using qor_test::ProcessResult;
 
 // Panic locations name sources relative to the workspace root.
 const std::string probe_source = "tests/probe/panic_probe.cpp";
 const std::string panic_source = "harness/panic/panic.cpp";
-constexpr const char* backtrace_note =
-    "note: run with `QOR_BACKTRACE=1` environment variable to display a backtrace\n";
 constexpr const char* short_mode_note =
     "note: Some details are omitted, run with `QOR_BACKTRACE=full` for a verbose backtrace.\n";
 
 // Runs the probe from the source directory, so short paths start with "./".
 ProcessResult run_probe(const std::string& scenario, std::optional<std::string> backtrace = {},
-                        const std::string& probe = QOR_PANIC_PROBE) {
+                        const std::string& probe = test_paths::panic_probe) {
     ProcessOptions options;
     options.environment["QOR_BACKTRACE"] = std::move(backtrace);
-    options.working_directory = QOR_SOURCE_DIR;
+    options.working_directory = test_paths::source_dir;
     return qor_test::run_process(probe, {scenario}, options);
-}
-
-// Thread ids and line:column pairs change from run to run and edit to edit.
-std::string normalized(const std::string& text) {
-    const std::string ids = std::regex_replace(text, std::regex(R"(' \([0-9]+\) )"), "' (<tid>) ");
-    return std::regex_replace(ids, std::regex(R"(:[0-9]+:[0-9]+:\n)"), ":<line>:<col>:\n");
 }
 
 std::string message_part(const std::string& thread, const std::string& file,
                          const std::string& message) {
-    return "\nthread '" + thread + "' (<tid>) panicked at " + file + ":<line>:<col>:\n" + message +
-           "\n";
+    return qor_test::panic_report(thread, qor_test::some_place_in(file), message);
 }
 
 // Test names from the scenario, which may hold dashes.
@@ -82,7 +78,7 @@ TEST_P(PanicReport, NamesThreadLocationAndMessageThenTheNote) {
     for (const std::optional<std::string>& setting : {std::optional<std::string>(), {"0"}}) {
         const ProcessResult result = run_probe(c.scenario, setting);
         EXPECT_EQ(result.exit_code, c.exit_code);
-        EXPECT_EQ(normalized(result.err),
+        EXPECT_EQ(normalised(result.err, hide_places),
                   message_part(c.thread, *c.file, c.message) + backtrace_note);
     }
 }
@@ -104,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PanicReportNote, IsShownByTheFirstReportOfTheProcessOnly) {
     const ProcessResult result = run_probe("thread");
     EXPECT_EQ(result.out, "caught\ncaught\n");
-    EXPECT_EQ(normalized(result.err),
+    EXPECT_EQ(normalised(result.err, hide_places),
               message_part("probe_worker", probe_source, "probe failed with code 7") +
                   backtrace_note +
                   message_part("probe_worker_2", probe_source, "second probe failed"));
@@ -112,7 +108,7 @@ TEST(PanicReportNote, IsShownByTheFirstReportOfTheProcessOnly) {
 
 TEST(PanicReportNote, ModeStaysAsTheFirstReportFoundIt) {
     const ProcessResult result = run_probe("mode-change");
-    EXPECT_EQ(normalized(result.err),
+    EXPECT_EQ(normalised(result.err, hide_places),
               message_part("probe_worker", probe_source, "probe failed with code 7") +
                   backtrace_note +
                   message_part("probe_worker_2", probe_source, "second probe failed"));
@@ -121,7 +117,7 @@ TEST(PanicReportNote, ModeStaysAsTheFirstReportFoundIt) {
 TEST(PanicReportCapture, GoesIntoTheThreadsCaptureBuffer) {
     const ProcessResult result = run_probe("captured");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(normalized(result.out),
+    EXPECT_EQ(normalised(result.out, hide_places),
               "captured:" + message_part("probe_worker", probe_source, "probe failed with code 7") +
                   backtrace_note);
 }
@@ -199,7 +195,7 @@ TEST_P(ShortBacktrace, RunsFromThePanicToTheTestBody) {
     EXPECT_EQ(result.err.find(backtrace_note), std::string::npos);
 }
 
-const ShortCase failed_check{.probe = QOR_PANIC_PROBE,
+const ShortCase failed_check{.probe = test_paths::panic_probe,
                              .setting = "1",
                              .scenario = "check",
                              .message = "check `1 + 1 == 3` failed\n  left: 2\n right: 3",
@@ -208,11 +204,11 @@ const ShortCase failed_check{.probe = QOR_PANIC_PROBE,
 
 // The optimised probe shows that the markers survive inlining and folding.
 INSTANTIATE_TEST_SUITE_P(Settings, ShortBacktrace,
-                         testing::Values(ShortCase{QOR_PANIC_PROBE, "1"},
-                                         ShortCase{QOR_PANIC_PROBE, "true"},
-                                         ShortCase{QOR_PANIC_PROBE, ""}, failed_check,
-                                         ShortCase{QOR_PANIC_PROBE_OPTIMIZED, "1"},
-                                         ShortCase{QOR_PANIC_PROBE_OPTIMIZED, ""}));
+                         testing::Values(ShortCase{test_paths::panic_probe, "1"},
+                                         ShortCase{test_paths::panic_probe, "true"},
+                                         ShortCase{test_paths::panic_probe, ""}, failed_check,
+                                         ShortCase{test_paths::panic_probe_optimized, "1"},
+                                         ShortCase{test_paths::panic_probe_optimized, ""}));
 
 TEST(ShortBacktraceOmissions, CountFramesHiddenBetweenShownOnes) {
     const ProcessResult result = run_probe("hidden-middle", "1");
@@ -247,8 +243,8 @@ TEST(FullBacktrace, ShowsEveryFrameWithItsAddressAndNoNote) {
                        "std::optional<qor::PanicLocation>)"),
               backtrace.names.size());
     // Full mode shows the debug information's path unchanged: absolute.
-    EXPECT_NE(result.err.find("                               at " QOR_SOURCE_DIR "/" +
-                              probe_source + ":"),
+    EXPECT_NE(result.err.find("                               at " +
+                              std::string(test_paths::source_dir) + "/" + probe_source + ":"),
               std::string::npos);
     EXPECT_EQ(result.err.find("note:"), std::string::npos);
 }
@@ -256,7 +252,7 @@ TEST(FullBacktrace, ShowsEveryFrameWithItsAddressAndNoNote) {
 TEST(PanicInDestructor, ReportsWithFullBacktraceThenAborts) {
     const ProcessResult result = run_probe("destructor");
     EXPECT_EQ(result.signal, SIGABRT);
-    const std::string err = normalized(result.err);
+    const std::string err = normalised(result.err, hide_places);
     EXPECT_TRUE(
         err.starts_with(message_part("probe_worker", probe_source, "first panic") + backtrace_note))
         << err;
@@ -290,7 +286,7 @@ TEST_P(ProcessEndingPanic, WritesItsLinesAndAborts) {
     const ProcessResult result = run_probe(GetParam().scenario);
     EXPECT_EQ(result.signal, SIGABRT);
     EXPECT_EQ(result.out, GetParam().out);
-    EXPECT_EQ(normalized(result.err), GetParam().err);
+    EXPECT_EQ(normalised(result.err, hide_places), GetParam().err);
 }
 
 INSTANTIATE_TEST_SUITE_P(

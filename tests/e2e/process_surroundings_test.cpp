@@ -22,39 +22,30 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_output.hpp"
 #include "hardware_names.hpp"
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using qor_test::ProcessOptions;
-using qor_test::ProcessResult;
-using qor_test::run_process;
+using namespace qor_test;
 
 // The end of a long text, enough to show why a run failed.
 std::string tail_of(const std::string& text) {
     return text.substr(text.size() > 300 ? text.size() - 300 : 0);
 }
 
-// Thread ids, source positions and durations change from run to run.
-std::string normalized(const std::string& text) {
-    std::string result = std::regex_replace(text, std::regex(R"(' \([0-9]+\) )"), "' (<tid>) ");
-    result = std::regex_replace(result, std::regex(R"(:[0-9]+:[0-9]+:\n)"), ":<line>:<col>:\n");
-    return std::regex_replace(result, std::regex(R"(finished in [0-9.]+s)"), "finished in <t>s");
-}
-
 ProcessOptions quiet_environment() {
-    return {.environment = {{"QOR_BACKTRACE", std::nullopt},
-                            {"QOR_TEST_NOCAPTURE", std::nullopt},
-                            {"QOR_TEST_STACK_SIZE", std::nullopt}}};
+    return qor_test::clean_environment({.environment = {{"QOR_TEST_STACK_SIZE", std::nullopt}}});
 }
 
 ProcessResult run_fixture_test(const std::string& name, std::vector<std::string> extra = {},
                                ProcessOptions options = quiet_environment()) {
     std::vector<std::string> arguments = {"--ignored", "--test-threads", "1", "--exact", name};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return run_process(QOR_SURROUNDINGS_SUITE, arguments, options);
+    return run_process(test_paths::surroundings_suite, arguments, options);
 }
 
 // --- a non-blocking standard output with a slow reader ----------------------------
@@ -95,8 +86,8 @@ TEST(NonBlockingOutput, SlowReaderGetsEveryByteAndTheStatus) {
         EXPECT_EQ(reference.exit_code, 101);
         EXPECT_EQ(result.exit_code, 101) << tail_of(result.err);
         EXPECT_EQ(result.signal, 0);
-        EXPECT_EQ(normalized(result.out), normalized(reference.out));
-        EXPECT_EQ(normalized(result.err), normalized(reference.err));
+        EXPECT_EQ(normalised(result.out, hide_places), normalised(reference.out, hide_places));
+        EXPECT_EQ(normalised(result.err, hide_places), normalised(reference.err, hide_places));
         const std::string both = result.out + result.err;
         EXPECT_NE(both.find(printed_out), std::string::npos);
         EXPECT_NE(both.find(printed_err), std::string::npos);
@@ -117,7 +108,7 @@ TEST(NonBlockingOutput, OverflowMessageWaitsForAFullStandardError) {
     const ProcessResult result =
         run_fixture_test("surroundings_overflows_behind_a_full_standard_error", {}, slow);
     EXPECT_EQ(result.signal, SIGABRT);
-    EXPECT_TRUE(normalized(result.err)
+    EXPECT_TRUE(normalised(result.err, hide_places)
                     .ends_with(std::string(63, '.') +
                                "\n\nthread 'surroundings_overflows_behind_a_full_standard_error' "
                                "(<tid>) has overflowed its stack\n"
@@ -181,7 +172,7 @@ TEST(ProcessName, IsTheExecutablesName) {
     for (const auto& [file_name, shown] : cases) {
         SCOPED_TRACE(file_name);
         const std::string copy = temp.file(file_name);
-        fs::copy_file(QOR_SURROUNDINGS_SUITE, copy);
+        fs::copy_file(test_paths::surroundings_suite, copy);
         const ProcessResult result =
             run_process(copy,
                         {"--ignored", "--test-threads", "1", "--nocapture", "--exact",
@@ -211,7 +202,7 @@ TEST(TestStackSize, SmallStacksStillCarryThePanicReport) {
             EXPECT_EQ(result.exit_code, 101) << result.err;
             EXPECT_EQ(result.signal, 0);
             EXPECT_EQ(result.err, "");
-            EXPECT_NE(normalized(result.out)
+            EXPECT_NE(normalised(result.out, hide_places)
                           .find("\nthread 'surroundings_panics' (<tid>) panicked at "
                                 "tests/surroundings_suite/process_surroundings.cpp:<line>:<col>:\n"
                                 "surroundings fixture: panicked\nstack backtrace:\n"),
@@ -242,7 +233,7 @@ TEST(TestStackSize, SizeNoThreadCanGetEndsTheRunBeforeItStarts) {
         ProcessOptions options = quiet_environment();
         options.environment["QOR_TEST_STACK_SIZE"] = c.size;
         for (const std::string& executable :
-             {std::string(QOR_FIXTURE_SUITE), std::string(QOR_HARDWARE_E2E)}) {
+             {std::string(test_paths::fixture_suite), std::string(test_paths::hardware_e2e)}) {
             const ProcessResult result = run_process(executable, {}, options);
             EXPECT_EQ(result.exit_code, 101);
             EXPECT_EQ(result.out, "");
@@ -313,7 +304,7 @@ TEST_F(LogFileSymlink, PlantedInAStickyWorldWritableDirectoryIsRefused) {
     };
     for (const auto& [arguments, error] : cases) {
         SCOPED_TRACE(arguments.front());
-        const ProcessResult result = run_process(QOR_HARDWARE_E2E, arguments);
+        const ProcessResult result = run_process(test_paths::hardware_e2e, arguments);
         EXPECT_EQ(result.exit_code, 101);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err,
@@ -401,7 +392,7 @@ TEST_F(LogFileSymlink, OthersAreFollowed) {
         const std::string directory = make_directory(temp_, "dir" + std::to_string(index++),
                                                      c.directory_mode, c.directory_owner);
         const std::string link = make_symlink(directory, target_, c.link_owner);
-        const ProcessResult result = run_process(QOR_HARDWARE_E2E, {"--logfile", link});
+        const ProcessResult result = run_process(test_paths::hardware_e2e, {"--logfile", link});
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.err, "warning: `--logfile` is deprecated");
         EXPECT_EQ(qor_test::read_file(target_), hardware_log());
@@ -480,7 +471,8 @@ TEST(HarnessFiles, AFifoOrDeviceWhereARegularFileIsExpectedIsRefusedAtOnce) {
 
 // The log lines land on standard output, each just before the report line of its test.
 TEST(LogFile, StandardOutputThroughDevStdoutGetsTheLogLines) {
-    const ProcessResult result = run_process(QOR_HARDWARE_E2E, {"--logfile", "/dev/stdout"});
+    const ProcessResult result =
+        run_process(test_paths::hardware_e2e, {"--logfile", "/dev/stdout"});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.err, "warning: `--logfile` is deprecated");
     std::string expected = "\nrunning 6 tests\n";
@@ -491,8 +483,8 @@ TEST(LogFile, StandardOutputThroughDevStdoutGetsTheLogLines) {
     }
     expected +=
         "\ntest result: ok. 0 passed; 0 failed; 6 ignored; 0 measured; 0 filtered out; "
-        "finished in <t>s\n\n";
-    EXPECT_EQ(normalized(result.out), expected);
+        "finished in <seconds>s\n\n";
+    EXPECT_EQ(normalised(result.out, hide_places), expected);
 }
 
 }  // namespace

@@ -15,13 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_output.hpp"
 #include "hardware_names.hpp"
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 extern char** environ;
 
 namespace {
 
+using qor_test::hide_runner_lines;
+using qor_test::normalised;
 using qor_test::ProcessOptions;
 using qor_test::ProcessResult;
 using qor_test::run_process;
@@ -32,14 +36,6 @@ constexpr const char* xmllint = "/usr/bin/xmllint";
 constexpr const char* jq = "/usr/bin/jq";
 
 const std::vector<std::string>& hardware_tests = qor_test::hardware_test_names;
-
-// Elapsed times become <T>; lines the runners print themselves become <runner>.
-std::string normalised(const std::string& text) {
-    std::string result =
-        std::regex_replace(text, std::regex("finished in [0-9]+\\.[0-9]{2}s"), "finished in <T>s");
-    result = std::regex_replace(result, std::regex("\"exec_time\": [0-9.]+"), "\"exec_time\": <T>");
-    return std::regex_replace(result, std::regex("qor-[a-z]+-e2e: [^\n]*\n"), "<runner>\n");
-}
 
 ProcessOptions unstable(std::map<std::string, std::optional<std::string>> extra = {}) {
     ProcessOptions options;
@@ -53,7 +49,7 @@ std::string summary(std::string_view verdict, int passed, int failed, int ignore
     return "\ntest result: " + std::string(verdict) + ". " + std::to_string(passed) + " passed; " +
            std::to_string(failed) + " failed; " + std::to_string(ignored) +
            " ignored; 0 measured; " + std::to_string(filtered_out) +
-           " filtered out; finished in <T>s\n\n";
+           " filtered out; finished in <seconds>s\n\n";
 }
 
 std::string json_ignored_run() {
@@ -66,7 +62,7 @@ std::string json_ignored_run() {
     return lines +
            "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 0, \"failed\": 0, \"ignored\": "
            "6, "
-           "\"measured\": 0, \"filtered_out\": 0, \"exec_time\": <T> }\n";
+           "\"measured\": 0, \"filtered_out\": 0, \"exec_time\": <seconds> }\n";
 }
 
 constexpr const char* junit_ignored_run =
@@ -83,9 +79,9 @@ void expect_valid_junit(const std::string& document) {
     const std::string path = temp.file("report.xml");
     std::ofstream(path) << document;
     for (const char* schema : {"junit-10.xsd", "jenkins-junit-4.xsd"}) {
-        const ProcessResult checked =
-            run_process(xmllint, {"--noout", "--schema",
-                                  std::string(QOR_TEST_FIXTURES_DIR) + "/report/" + schema, path});
+        const ProcessResult checked = run_process(
+            xmllint, {"--noout", "--schema",
+                      std::string(test_paths::fixtures_dir) + "/report/" + schema, path});
         EXPECT_EQ(checked.exit_code, 0) << schema << ": " << checked.err << document;
     }
 }
@@ -116,25 +112,26 @@ TEST(ReportFormats, PlainRunOfTheIgnoredTableInEachFormat) {
         {{"-Z", "unstable-options", "--format", "json", "no_such_test"},
          "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 0 }\n"
          "{ \"type\": \"suite\", \"event\": \"ok\", \"passed\": 0, \"failed\": 0, \"ignored\": 0, "
-         "\"measured\": 0, \"filtered_out\": 6, \"exec_time\": <T> }\n"},
+         "\"measured\": 0, \"filtered_out\": 6, \"exec_time\": <seconds> }\n"},
         {{"-Z", "unstable-options", "--format", "junit"}, junit_ignored_run},
     };
     for (const auto& c : cases) {
-        const ProcessResult result = run_process(QOR_HARDWARE_E2E, c.arguments, unstable());
+        const ProcessResult result = run_process(test_paths::hardware_e2e, c.arguments, unstable());
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(normalised(result.out), c.out) << c.arguments.front();
+        EXPECT_EQ(normalised(result.out, hide_runner_lines), c.out) << c.arguments.front();
     }
     expect_valid_junit(junit_ignored_run);
 }
 
 TEST(ReportFormats, SerialPrettyRunShowsTheNameWhileTheRunnerRuns) {
     const ProcessResult result = run_process(
-        QOR_HARDWARE_E2E, {"--ignored", "--test-threads", "1", "--show-output", host_test});
+        test_paths::hardware_e2e, {"--ignored", "--test-threads", "1", "--show-output", host_test});
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(normalised(result.out), std::string("\nrunning 1 test\ntest ") + host_test +
-                                          " ... <runner>\nok\n\nsuccesses:\n\nsuccesses:\n    " +
-                                          host_test + "\n" + summary("ok", 1, 0, 0, 5));
+    EXPECT_EQ(normalised(result.out, hide_runner_lines),
+              std::string("\nrunning 1 test\ntest ") + host_test +
+                  " ... <runner>\nok\n\nsuccesses:\n\nsuccesses:\n    " + host_test + "\n" +
+                  summary("ok", 1, 0, 0, 5));
 }
 
 TEST(ReportFormats, FailingRunnerReportsItsPanicAndFails) {
@@ -142,12 +139,12 @@ TEST(ReportFormats, FailingRunnerReportsItsPanicAndFails) {
     const std::vector<std::string> one_test = {"--ignored", "--test-threads", "1", "--exact",
                                                host_test};
 
-    const ProcessResult pretty = run_process(QOR_HARDWARE_E2E, one_test, failing);
+    const ProcessResult pretty = run_process(test_paths::hardware_e2e, one_test, failing);
     EXPECT_EQ(pretty.exit_code, 101);
-    const std::string report = normalised(pretty.out);
+    const std::string report = normalised(pretty.out, hide_runner_lines);
     const std::string head = std::string("\nrunning 1 test\ntest ") + host_test +
-                             " ... <runner>\nFAILED\n\nfailures:\n\n---- " + host_test +
-                             " stdout ----\n";
+                             " ... <runner>\nFAILED\n\nfailures:\n" +
+                             qor_test::captured_output_header(host_test);
     const std::string tail =
         std::string("\nfailures:\n    ") + host_test + "\n" + summary("FAILED", 0, 1, 0, 5);
     EXPECT_TRUE(report.starts_with(head)) << report;
@@ -156,7 +153,7 @@ TEST(ReportFormats, FailingRunnerReportsItsPanicAndFails) {
 
     std::vector<std::string> json_arguments = {"-Z", "unstable-options", "--format", "json"};
     json_arguments.insert(json_arguments.end(), one_test.begin(), one_test.end());
-    const ProcessResult json = run_process(QOR_HARDWARE_E2E, json_arguments, failing);
+    const ProcessResult json = run_process(test_paths::hardware_e2e, json_arguments, failing);
     EXPECT_EQ(json.exit_code, 101);
     // The runner's own line goes to standard error: standard output is the events alone.
     const std::string& events = json.out;
@@ -173,7 +170,7 @@ TEST(ReportFormats, FailingRunnerReportsItsPanicAndFails) {
 
     std::vector<std::string> junit_arguments = {"-Z", "unstable-options", "--format", "junit"};
     junit_arguments.insert(junit_arguments.end(), one_test.begin(), one_test.end());
-    const ProcessResult junit = run_process(QOR_HARDWARE_E2E, junit_arguments, failing);
+    const ProcessResult junit = run_process(test_paths::hardware_e2e, junit_arguments, failing);
     EXPECT_EQ(junit.exit_code, 101);
     // The runner's own line goes to standard error: standard output is the document alone.
     const std::string& document = junit.out;
@@ -190,7 +187,7 @@ TEST(ReportFormats, FailingRunnerReportsItsPanicAndFails) {
 TEST(ReportFormats, LogFileHoldsOneLinePerTest) {
     qor_test::TempDir temp;
     const std::string log = temp.file("run.log");
-    const ProcessResult plain = run_process(QOR_HARDWARE_E2E, {"--logfile", log});
+    const ProcessResult plain = run_process(test_paths::hardware_e2e, {"--logfile", log});
     EXPECT_EQ(plain.exit_code, 0) << plain.err;
     std::string expected;
     for (const std::string& name : hardware_tests) {
@@ -198,7 +195,7 @@ TEST(ReportFormats, LogFileHoldsOneLinePerTest) {
     }
     EXPECT_EQ(qor_test::read_file(log), expected);
 
-    const ProcessResult timed = run_process(QOR_HARDWARE_E2E,
+    const ProcessResult timed = run_process(test_paths::hardware_e2e,
                                             {"--logfile", log, "-Z", "unstable-options",
                                              "--ignored", "--report-time", "--exact", host_test},
                                             unstable());
@@ -212,7 +209,7 @@ TEST(ReportFormats, LogFileHoldsOneLinePerTest) {
 TEST(ReportFormats, LogFileThatCannotBeCreatedStopsTheRunBeforeAnyOutput) {
     qor_test::TempDir temp;
     const ProcessResult result =
-        run_process(QOR_HARDWARE_E2E, {"--logfile", temp.file("missing/run.log")});
+        run_process(test_paths::hardware_e2e, {"--logfile", temp.file("missing/run.log")});
     EXPECT_EQ(result.exit_code, 101);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
@@ -268,7 +265,7 @@ std::pair<int, std::string> run_with_stdout(int stdout_fd,
     posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    std::vector<std::string> texts = {QOR_HARDWARE_E2E};
+    std::vector<std::string> texts = {test_paths::hardware_e2e};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& text : texts)
@@ -283,7 +280,7 @@ std::pair<int, std::string> run_with_stdout(int stdout_fd,
     envp.push_back(nullptr);
     pid_t pid = 0;
     const int spawned =
-        posix_spawn(&pid, QOR_HARDWARE_E2E, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn(&pid, test_paths::hardware_e2e, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error("cannot start the suite");
@@ -322,7 +319,7 @@ TEST(ReportFormats, UnwritableStandardOutputEndsTheRunWithTheErrorLine) {
 TEST(ReportFormats, ClosedStandardOutputIsNotAnError) {
     ProcessOptions closed;
     closed.closed_descriptors = {1};
-    const ProcessResult result = run_process(QOR_HARDWARE_E2E, {}, closed);
+    const ProcessResult result = run_process(test_paths::hardware_e2e, {}, closed);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
 }
@@ -343,7 +340,7 @@ TEST(ReportFormats, AwkwardOutputSurvivesTheJsonEvents) {
     if (::access(jq, X_OK) != 0)
         GTEST_SKIP() << "jq is not installed";
     const ProcessResult result =
-        run_process(QOR_FIXTURE_SUITE,
+        run_process(test_paths::fixture_suite,
                     fixture_arguments({"-Z", "unstable-options", "--format", "json"}), unstable());
     EXPECT_EQ(result.exit_code, 101);
     const std::string outputs =
@@ -356,7 +353,7 @@ TEST(ReportFormats, AwkwardOutputSurvivesTheJsonEvents) {
 
 TEST(ReportFormats, AwkwardOutputKeepsTheJunitDocumentValid) {
     const ProcessResult result =
-        run_process(QOR_FIXTURE_SUITE,
+        run_process(test_paths::fixture_suite,
                     fixture_arguments({"-Z", "unstable-options", "--format", "junit"}), unstable());
     EXPECT_EQ(result.exit_code, 101);
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;

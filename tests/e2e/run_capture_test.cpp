@@ -1,21 +1,19 @@
 // Capture seen from outside: captured text shows only in the report, direct writes at once.
 #include <gtest/gtest.h>
 
+#include "expected_output.hpp"
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 namespace {
 
+using qor_test::contains;
 using qor_test::ProcessResult;
 
 ProcessResult run_fixture(std::vector<std::string> extra_arguments) {
     std::vector<std::string> arguments = {"run_prints_", "--test-threads", "1"};
     arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
-    return qor_test::run_process(QOR_FIXTURE_SUITE, arguments,
-                                 {.environment = {{"QOR_TEST_NOCAPTURE", std::nullopt}}});
-}
-
-bool contains(const std::string& text, std::string_view part) {
-    return text.find(part) != std::string::npos;
+    return qor_test::run_in_clean_environment(test_paths::fixture_suite, arguments);
 }
 
 TEST(RunCapture, CapturedTextShowsOnlyInTheFailureReport) {

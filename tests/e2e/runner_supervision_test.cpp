@@ -23,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_output.hpp"
 #include "hardware_names.hpp"
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 namespace {
 
@@ -135,8 +137,9 @@ class RunnerSupervision : public ::testing::Test {
 // --- one runner at a time ----------------------------------------------------
 
 TEST_F(RunnerSupervision, RunnersNeverOverlapWithinOneProcessAtTwoThreads) {
-    const ProcessResult result = run_process(QOR_HARDWARE_E2E, {"--ignored", "--test-threads", "2"},
-                                             traced({{"QOR_SIM_DELAY_MS", "150"}}));
+    const ProcessResult result =
+        run_process(test_paths::hardware_e2e, {"--ignored", "--test-threads", "2"},
+                    traced({{"QOR_SIM_DELAY_MS", "150"}}));
     EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
     const std::vector<RunSpan> spans = run_spans(read_trace(trace_path));
     // Five single launches and the sweep's three seeds.
@@ -148,8 +151,8 @@ TEST_F(RunnerSupervision, RunnersNeverOverlapAcrossTwoProcesses) {
     const std::vector<std::string> arguments = {"--ignored", "--test-threads", "2", "--skip",
                                                 "randomized"};
     const ProcessOptions options = traced({{"QOR_SIM_DELAY_MS", "150"}});
-    BackgroundProcess first(QOR_HARDWARE_E2E, arguments, options);
-    BackgroundProcess second(QOR_HARDWARE_E2E, arguments, options);
+    BackgroundProcess first(test_paths::hardware_e2e, arguments, options);
+    BackgroundProcess second(test_paths::hardware_e2e, arguments, options);
     const ProcessResult first_result = first.wait();
     const ProcessResult second_result = second.wait();
     EXPECT_EQ(first_result.exit_code, 0) << first_result.out << first_result.err;
@@ -163,7 +166,8 @@ TEST_F(RunnerSupervision, ALaunchWaitsWhileAnotherProcessHoldsTheCard) {
     const int held = ::open(lock_path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_NE(held, -1);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    BackgroundProcess suite(QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test}, traced());
+    BackgroundProcess suite(test_paths::hardware_e2e, {"--ignored", "--exact", host_test},
+                            traced());
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(qor_test::read_file(trace_path), "") << "the runner started on a held card";
     ASSERT_EQ(::close(held), 0);
@@ -234,7 +238,7 @@ TEST_F(RunnerSupervision, ALockFileRemovedWhileHeldLetsNoRunnersOverlap) {
 TEST_F(RunnerSupervision, TheLockFileIsCreatedWithMode0666LessTheUmask) {
     const mode_t previous = ::umask(027);
     const ProcessResult result =
-        run_process(QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test}, traced());
+        run_process(test_paths::hardware_e2e, {"--ignored", "--exact", host_test}, traced());
     ::umask(previous);
     EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
     struct stat status {};
@@ -260,7 +264,7 @@ TEST_F(RunnerSupervision, ALockFileThatCannotBeOpenedFailsTheTestWithTheLaunchMe
         ProcessOptions options = traced();
         options.environment["QOR_CARD_LOCK"] = c.lock;
         const ProcessResult result =
-            run_process(QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test}, options);
+            run_process(test_paths::hardware_e2e, {"--ignored", "--exact", host_test}, options);
         EXPECT_EQ(result.exit_code, 101) << result.out << result.err;
         EXPECT_NE(result.out.find("\nlaunch Q760 host exchange test runner: " + c.error + "\n"),
                   std::string::npos)
@@ -316,7 +320,7 @@ TEST_F(RunnerSupervision, ALockPathThatIsNoRegularFileFailsTheTestWithoutWaiting
 // --- runners never outlive the suite ----------------------------------------
 
 TEST_F(RunnerSupervision, SigkillOfTheSuiteLeavesNoRunner) {
-    BackgroundProcess suite(QOR_HARDWARE_E2E,
+    BackgroundProcess suite(test_paths::hardware_e2e,
                             {"--ignored", "--test-threads", "2", "--exact", host_test},
                             traced({{"QOR_SIM_DELAY_MS", "30000"}}));
     const std::optional<TraceEvent> start = first_start();
@@ -331,7 +335,7 @@ TEST_F(RunnerSupervision, TerminationSignalsArePassedOnAndEndTheSuiteBySameSigna
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         std::filesystem::remove(trace_path);
-        BackgroundProcess suite(QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test},
+        BackgroundProcess suite(test_paths::hardware_e2e, {"--ignored", "--exact", host_test},
                                 traced({{"QOR_SIM_DELAY_MS", "30000"}}));
         const std::optional<TraceEvent> start = first_start();
         ASSERT_TRUE(start) << "no runner started";
@@ -349,7 +353,7 @@ TEST_F(RunnerSupervision, TerminationSignalsArePassedOnAndEndTheSuiteBySameSigna
 
 TEST_F(RunnerSupervision, ARunnerThatIgnoresSigtermIsWaitedForBrieflyThenEnded) {
     BackgroundProcess suite(
-        QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test},
+        test_paths::hardware_e2e, {"--ignored", "--exact", host_test},
         traced({{"QOR_SIM_DELAY_MS", "30000"}, {"QOR_SIM_IGNORE_SIGTERM", "1"}}));
     const std::optional<TraceEvent> start = first_start();
     ASSERT_TRUE(start) << "no runner started";
@@ -368,8 +372,9 @@ TEST_F(RunnerSupervision, ARunnerThatIgnoresSigtermIsWaitedForBrieflyThenEnded) 
 // The failure section of a serial run of the host test that timed out.
 void expect_timed_out(const ProcessResult& result, const std::string& status) {
     EXPECT_EQ(result.exit_code, 101) << result.out << result.err;
-    EXPECT_NE(result.out.find("---- " + host_test + " stdout ----\ntimed out after 1 s\n"),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find(qor_test::captured_output_header(host_test) + "timed out after 1 s\n"),
+        std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find(":\nlaunch Q760 host exchange test runner: " + status + "\n"),
               std::string::npos)
@@ -389,8 +394,9 @@ TEST_F(RunnerSupervision, ARunnerPastTheTimeLimitGetsSigterm) {
         ProcessOptions options = traced(c.knobs);
         options.environment["QOR_RUNNER_TIMEOUT"] = "1";
         const Clock::time_point started = Clock::now();
-        const ProcessResult result = run_process(
-            QOR_HARDWARE_E2E, {"--ignored", "--test-threads", "1", "--exact", host_test}, options);
+        const ProcessResult result =
+            run_process(test_paths::hardware_e2e,
+                        {"--ignored", "--test-threads", "1", "--exact", host_test}, options);
         EXPECT_LT(Clock::now() - started, 4s);
         expect_timed_out(result, "signal: 15 (SIGTERM)");
     }
@@ -398,11 +404,11 @@ TEST_F(RunnerSupervision, ARunnerPastTheTimeLimitGetsSigterm) {
 
 TEST_F(RunnerSupervision, ARunnerThatIgnoresSigtermIsKilledFiveSecondsLater) {
     const Clock::time_point started = Clock::now();
-    const ProcessResult result =
-        run_process(QOR_HARDWARE_E2E, {"--ignored", "--test-threads", "1", "--exact", host_test},
-                    traced({{"QOR_RUNNER_TIMEOUT", "1"},
-                            {"QOR_SIM_DELAY_MS", "30000"},
-                            {"QOR_SIM_IGNORE_SIGTERM", "1"}}));
+    const ProcessResult result = run_process(
+        test_paths::hardware_e2e, {"--ignored", "--test-threads", "1", "--exact", host_test},
+        traced({{"QOR_RUNNER_TIMEOUT", "1"},
+                {"QOR_SIM_DELAY_MS", "30000"},
+                {"QOR_SIM_IGNORE_SIGTERM", "1"}}));
     const auto took = Clock::now() - started;
     EXPECT_GE(took, 6s);
     EXPECT_LT(took, 9s);
@@ -414,7 +420,7 @@ TEST_F(RunnerSupervision, AMalformedTimeLimitFailsTheTestNamingTheVariable) {
         SCOPED_TRACE(text);
         std::filesystem::remove(trace_path);
         const ProcessResult result =
-            run_process(QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test},
+            run_process(test_paths::hardware_e2e, {"--ignored", "--exact", host_test},
                         traced({{"QOR_RUNNER_TIMEOUT", text}}));
         EXPECT_EQ(result.exit_code, 101) << result.out << result.err;
         EXPECT_NE(result.out.find(":\nQOR_RUNNER_TIMEOUT must be a whole number of seconds (at "
@@ -424,8 +430,9 @@ TEST_F(RunnerSupervision, AMalformedTimeLimitFailsTheTestNamingTheVariable) {
             << result.out;
         EXPECT_EQ(qor_test::read_file(trace_path), "") << "a runner started";
     }
-    const ProcessResult within = run_process(QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test},
-                                             traced({{"QOR_RUNNER_TIMEOUT", "30"}}));
+    const ProcessResult within =
+        run_process(test_paths::hardware_e2e, {"--ignored", "--exact", host_test},
+                    traced({{"QOR_RUNNER_TIMEOUT", "30"}}));
     EXPECT_EQ(within.exit_code, 0) << within.out << within.err;
 }
 
@@ -461,8 +468,9 @@ TEST_F(RunnerSupervision, TheRunnerKeepsOnlyTheSignalsTheSuiteWasStartedWithIgno
         SCOPED_TRACE(c.parent[0] + " " + c.parent[1]);
         std::filesystem::remove(state_path);
         std::vector<std::string> command = c.parent;
-        command.insert(command.end(), {"--", QOR_HARDWARE_E2E, "--ignored", "--exact", host_test});
-        const ProcessResult result = run_process(QOR_WITH_SIGNAL_STATE, command,
+        command.insert(command.end(),
+                       {"--", test_paths::hardware_e2e, "--ignored", "--exact", host_test});
+        const ProcessResult result = run_process(test_paths::with_signal_state, command,
                                                  traced({{"QOR_SIM_SIGNAL_STATE", state_path}}));
         EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
         EXPECT_EQ(qor_test::read_file(state_path),
@@ -472,7 +480,7 @@ TEST_F(RunnerSupervision, TheRunnerKeepsOnlyTheSignalsTheSuiteWasStartedWithIgno
 }
 
 TEST_F(RunnerSupervision, AHangupUnderNohupEndsNeitherTheSuiteNorItsRunner) {
-    BackgroundProcess suite(QOR_WITH_SIGNAL_STATE,
+    BackgroundProcess suite(test_paths::with_signal_state,
                             {"--ignore", std::to_string(SIGHUP), "--", QOR_HARDWARE_E2E,
                              "--ignored", "--exact", host_test},
                             traced({{"QOR_SIM_DELAY_MS", "1000"}}));
@@ -505,7 +513,7 @@ TEST_F(RunnerSupervision, JsonAndJunitReportsStayWellFormedWhileRunnersPrint) {
                 if (failing)
                     options.environment["QOR_SIM_EXIT"] = "1";
                 const ProcessResult result =
-                    run_process(QOR_HARDWARE_E2E,
+                    run_process(test_paths::hardware_e2e,
                                 {"-Z", "unstable-options", "--format", format, "--ignored",
                                  "--test-threads", threads},
                                 options);

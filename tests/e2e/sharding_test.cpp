@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_output.hpp"
 #include "hardware_names.hpp"
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 namespace {
 
@@ -28,8 +30,9 @@ using qor_test::run_process;
 using Environment = std::map<std::string, std::optional<std::string>>;
 
 constexpr const char* xmllint = "/usr/bin/xmllint";
-const std::string schema = std::string(QOR_TEST_FIXTURES_DIR) + "/report/junit-10.xsd";
-const std::string run_shards_script = std::string(QOR_SOURCE_DIR) + "/scripts/run-shards.sh";
+const std::string schema = std::string(test_paths::fixtures_dir) + "/report/junit-10.xsd";
+const std::string run_shards_script =
+    std::string(test_paths::source_dir) + "/scripts/run-shards.sh";
 
 // Fixture tests that end the process on purpose, left out wherever ignored tests run.
 const std::vector<std::string> skip_aborting_fixture_tests = {
@@ -126,16 +129,18 @@ struct SuiteRun {
 };
 
 const SuiteRun sharded_runs[] = {
-    {"hardware suite, all ignored", QOR_HARDWARE_E2E, {}},
-    {"hardware suite, ignored ones run", QOR_HARDWARE_E2E, {"--ignored"}},
+    {"hardware suite, all ignored", test_paths::hardware_e2e, {}},
+    {"hardware suite, ignored ones run", test_paths::hardware_e2e, {"--ignored"}},
     {"hardware suite, filtered, shuffled",
-     QOR_HARDWARE_E2E,
+     test_paths::hardware_e2e,
      {"--include-ignored", "--shuffle-seed", "42", "host", "graph"}},
-    {"hardware suite, shuffled by the clock", QOR_HARDWARE_E2E, {"--shuffle", "--skip", "remote"}},
-    {"fixture suite", QOR_FIXTURE_SUITE, {}},
-    {"fixture suite, shuffled", QOR_FIXTURE_SUITE, {"--shuffle-seed", "7"}},
-    {"fixture suite, filtered", QOR_FIXTURE_SUITE, {"basics", "panic", "run_"}},
-    {"fixture suite, ignored ones run", QOR_FIXTURE_SUITE,
+    {"hardware suite, shuffled by the clock",
+     test_paths::hardware_e2e,
+     {"--shuffle", "--skip", "remote"}},
+    {"fixture suite", test_paths::fixture_suite, {}},
+    {"fixture suite, shuffled", test_paths::fixture_suite, {"--shuffle-seed", "7"}},
+    {"fixture suite, filtered", test_paths::fixture_suite, {"basics", "panic", "run_"}},
+    {"fixture suite, ignored ones run", test_paths::fixture_suite,
      concatenated({"--ignored"}, skip_aborting_fixture_tests)},
 };
 
@@ -174,14 +179,15 @@ INSTANTIATE_TEST_SUITE_P(Suites, ShardedRun, ::testing::ValuesIn(sharded_runs),
 TEST(Sharding, ShardIsTakenBeforeShufflingWhichOrdersTheShardAlone) {
     const std::vector<std::string> include = {"--include-ignored"};
     for (std::size_t index = 0; index < 3; ++index) {
-        const JsonRun plain = json_run(QOR_HARDWARE_E2E, include, shard_environment(index, 3));
+        const JsonRun plain =
+            json_run(test_paths::hardware_e2e, include, shard_environment(index, 3));
         const JsonRun shuffled =
-            json_run(QOR_HARDWARE_E2E, concatenated(include, {"--shuffle-seed", "1"}),
+            json_run(test_paths::hardware_e2e, concatenated(include, {"--shuffle-seed", "1"}),
                      shard_environment(index, 3));
         EXPECT_EQ(sorted(shuffled.started), sorted(plain.started)) << "shard " << index;
         // The same seed over the same tests chosen by name gives the same order.
         const JsonRun chosen = json_run(
-            QOR_HARDWARE_E2E,
+            test_paths::hardware_e2e,
             concatenated(concatenated(include, {"--shuffle-seed", "1", "--exact"}), plain.started),
             engine_environment());
         EXPECT_EQ(shuffled.started, chosen.started) << "shard " << index;
@@ -192,16 +198,16 @@ TEST(Sharding, ReadableReportSpeaksOfTheShard) {
     // Names sorted: compute, host, multi_epoch, remote d2h, remote h2d, randomized; shard 1 of 3
     // holds positions 1 and 4.
     const ProcessResult result =
-        run_process(QOR_HARDWARE_E2E, {"-q"}, {.environment = shard_environment(1, 3)});
+        run_process(test_paths::hardware_e2e, {"-q"}, {.environment = shard_environment(1, 3)});
     EXPECT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(std::regex_replace(result.out, std::regex("finished in [0-9.]+s"), "finished in T"),
+    EXPECT_EQ(qor_test::normalised(result.out),
               "\nrunning 2 tests\nii\ntest result: ok. 0 passed; 0 failed; 2 ignored; 0 measured; "
-              "4 filtered out; finished in T\n\n");
+              "4 filtered out; finished in <seconds>s\n\n");
 }
 
 TEST(Sharding, ListingIgnoresSharding) {
     const ProcessResult whole =
-        run_process(QOR_HARDWARE_E2E, {"--list"}, {.environment = engine_environment()});
+        run_process(test_paths::hardware_e2e, {"--list"}, {.environment = engine_environment()});
     ASSERT_EQ(whole.exit_code, 0);
     qor_test::TempDir temp;
     for (const Environment& environment :
@@ -209,7 +215,7 @@ TEST(Sharding, ListingIgnoresSharding) {
           engine_environment({{"TEST_TOTAL_SHARDS", "0"}, {"TEST_SHARD_INDEX", "5"}}),
           engine_environment({{"TEST_TOTAL_SHARDS", "3"}})}) {
         const ProcessResult listed =
-            run_process(QOR_HARDWARE_E2E, {"--list"}, {.environment = environment});
+            run_process(test_paths::hardware_e2e, {"--list"}, {.environment = environment});
         EXPECT_EQ(listed.exit_code, 0) << listed.err;
         EXPECT_EQ(listed.out, whole.out);
         EXPECT_EQ(listed.err, "");
@@ -238,7 +244,7 @@ TEST(Sharding, BadValuesStopTheRunBeforeAnythingRuns) {
     for (const auto& c : cases) {
         qor_test::TempDir temp;
         const ProcessResult result = run_process(
-            QOR_HARDWARE_E2E, {"--ignored"},
+            test_paths::hardware_e2e, {"--ignored"},
             {.environment = engine_environment({{"TEST_TOTAL_SHARDS", c.total},
                                                 {"TEST_SHARD_INDEX", c.index},
                                                 {"TEST_SHARD_STATUS_FILE", temp.file("status")},
@@ -262,7 +268,7 @@ TEST(ShardStatusFile, CreatedOrTouchedByARun) {
           engine_environment({{"TEST_SHARD_STATUS_FILE", status}})}) {
         ::unlink(status.c_str());
         const ProcessResult result =
-            run_process(QOR_HARDWARE_E2E, {}, {.environment = environment});
+            run_process(test_paths::hardware_e2e, {}, {.environment = environment});
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_TRUE(std::ifstream(status).good());
     }
@@ -271,7 +277,7 @@ TEST(ShardStatusFile, CreatedOrTouchedByARun) {
     const struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, status.c_str(), long_ago, 0), 0);
     const ProcessResult result =
-        run_process(QOR_HARDWARE_E2E, {},
+        run_process(test_paths::hardware_e2e, {},
                     {.environment = shard_environment(1, 2, {{"TEST_SHARD_STATUS_FILE", status}})});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     struct stat touched {};
@@ -284,7 +290,7 @@ TEST(ShardStatusFile, ThatCannotBeCreatedStopsTheRun) {
     qor_test::TempDir temp;
     const std::string status = temp.file("missing/status");
     const ProcessResult result = run_process(
-        QOR_HARDWARE_E2E, {"--ignored"},
+        test_paths::hardware_e2e, {"--ignored"},
         {.environment = shard_environment(
              0, 2, {{"TEST_SHARD_STATUS_FILE", status}, {"QOR_SIM_LOG", temp.file("launches")}})});
     EXPECT_EQ(result.exit_code, 101);
@@ -299,10 +305,10 @@ TEST(ReportFile, HoldsExactlyTheShardsTestsAndValidates) {
     if (::access(xmllint, X_OK) != 0)
         GTEST_SKIP() << "xmllint is not installed";
     const SuiteRun runs[] = {
-        {"hardware suite", QOR_HARDWARE_E2E, {"--include-ignored"}},
-        {"fixture suite", QOR_FIXTURE_SUITE,
+        {"hardware suite", test_paths::hardware_e2e, {"--include-ignored"}},
+        {"fixture suite", test_paths::fixture_suite,
          concatenated({"--ignored"}, skip_aborting_fixture_tests)},
-        {"fixture suite, with ignored ones", QOR_FIXTURE_SUITE, {}},
+        {"fixture suite, with ignored ones", test_paths::fixture_suite, {}},
     };
     for (const SuiteRun& run : runs) {
         for (std::size_t index = 0; index < 3; ++index) {
@@ -323,19 +329,15 @@ TEST(ReportFile, HoldsExactlyTheShardsTestsAndValidates) {
     }
 }
 
-// Thread ids in panic reports differ from run to run.
-std::string without_thread_ids(const std::string& text) {
-    return std::regex_replace(text, std::regex("' \\([0-9]+\\) panicked"), "' (<id>) panicked");
-}
-
 // What a fixture test writes straight to descriptor 1, uncaptured, into any report.
 constexpr std::string_view direct_write = "run fixture: direct write\n";
 
 // The JUnit document of a fixture run, as the junit format writes it to standard output.
 std::string junit_on_stdout(const std::vector<std::string>& arguments) {
-    const ProcessResult result = run_process(
-        QOR_FIXTURE_SUITE, concatenated({"-Z", "unstable-options", "--format", "junit"}, arguments),
-        {.environment = engine_environment({{"QOR_TEST_UNSTABLE", "1"}})});
+    const ProcessResult result =
+        run_process(test_paths::fixture_suite,
+                    concatenated({"-Z", "unstable-options", "--format", "junit"}, arguments),
+                    {.environment = engine_environment({{"QOR_TEST_UNSTABLE", "1"}})});
     EXPECT_EQ(result.exit_code, 101) << result.err;
     return result.out;
 }
@@ -360,7 +362,7 @@ TEST(ReportFile, SameDocumentWhateverFormatGoesToStandardOutput) {
         // The file is the same document without what tests wrote to the terminal themselves.
         const std::size_t direct = on_stdout.find(direct_write);
         ASSERT_NE(direct, std::string::npos) << on_stdout;
-        const std::string expected = without_thread_ids(
+        const std::string expected = qor_test::normalised(
             on_stdout.substr(0, direct) + on_stdout.substr(direct + direct_write.size()));
         ASSERT_NE(expected.find("<testcase"), std::string::npos) << expected;
         for (const auto& c : cases) {
@@ -369,14 +371,15 @@ TEST(ReportFile, SameDocumentWhateverFormatGoesToStandardOutput) {
             Environment environment = engine_environment({{"XML_OUTPUT_FILE", report}});
             environment["QOR_TEST_UNSTABLE"] =
                 c.gate ? std::optional<std::string>("1") : std::nullopt;
-            const ProcessResult result = run_process(
-                QOR_FIXTURE_SUITE, concatenated(c.format, arguments), {.environment = environment});
+            const ProcessResult result =
+                run_process(test_paths::fixture_suite, concatenated(c.format, arguments),
+                            {.environment = environment});
             EXPECT_EQ(result.exit_code, 101) << c.what << result.err;
-            EXPECT_EQ(without_thread_ids(qor_test::read_file(report)), expected) << c.what;
+            EXPECT_EQ(qor_test::normalised(qor_test::read_file(report)), expected) << c.what;
             if (c.format.size() == 4 && c.format[3] == "junit") {
                 EXPECT_EQ(
-                    without_thread_ids(result.out),
-                    without_thread_ids(qor_test::read_file(report)).insert(direct, direct_write));
+                    qor_test::normalised(result.out),
+                    qor_test::normalised(qor_test::read_file(report)).insert(direct, direct_write));
             }
         }
     }
@@ -387,13 +390,14 @@ TEST(ReportFile, IsEmptiedFirstAndNotWrittenByAListing) {
     const std::string report = temp.file("report.xml");
     std::ofstream(report) << std::string(10000, 'x');
     const ProcessResult listed =
-        run_process(QOR_HARDWARE_E2E, {"--list"},
+        run_process(test_paths::hardware_e2e, {"--list"},
                     {.environment = engine_environment({{"XML_OUTPUT_FILE", report}})});
     EXPECT_EQ(listed.exit_code, 0);
     EXPECT_EQ(qor_test::read_file(report), std::string(10000, 'x'));
 
-    const ProcessResult ran = run_process(
-        QOR_HARDWARE_E2E, {}, {.environment = engine_environment({{"XML_OUTPUT_FILE", report}})});
+    const ProcessResult ran =
+        run_process(test_paths::hardware_e2e, {},
+                    {.environment = engine_environment({{"XML_OUTPUT_FILE", report}})});
     EXPECT_EQ(ran.exit_code, 0) << ran.err;
     EXPECT_EQ(qor_test::read_file(report),
               R"(<?xml version="1.0" encoding="UTF-8"?><testsuites><testsuite name="test" )"
@@ -417,7 +421,7 @@ TEST(ReportFile, ErrorsEndTheRunAsIoErrors) {
     };
     for (const auto& c : cases) {
         const ProcessResult result = run_process(
-            QOR_HARDWARE_E2E, {"--ignored"},
+            test_paths::hardware_e2e, {"--ignored"},
             {.environment = engine_environment(
                  {{"XML_OUTPUT_FILE", c.path}, {"QOR_SIM_LOG", temp.file("launches")}})});
         EXPECT_EQ(result.exit_code, 101) << c.path;
@@ -457,8 +461,8 @@ TEST(RunShardsScript, MergesTheShardsOfAPassingRun) {
     if (::access(xmllint, X_OK) != 0)
         GTEST_SKIP() << "xmllint is not installed";
     for (const std::string shards : {"3", "7"}) {
-        const ScriptRun run =
-            run_shards({shards, QOR_HARDWARE_E2E, "--include-ignored", "--test-threads", "1"});
+        const ScriptRun run = run_shards(
+            {shards, test_paths::hardware_e2e, "--include-ignored", "--test-threads", "1"});
         EXPECT_EQ(run.result.exit_code, 0) << run.result.err;
         EXPECT_EQ(run.summary, "shards: " + shards +
                                    "; tests: 6; passed: 6; failed: 0; ignored: 0; incomplete "
@@ -481,15 +485,15 @@ TEST(RunShardsScript, ReportsFailuresAndIgnoredTestsOfTheWholeRun) {
     if (::access(xmllint, X_OK) != 0)
         GTEST_SKIP() << "xmllint is not installed";
     const std::vector<std::string> arguments = {"--test-threads", "2"};
-    const JsonRun whole = json_run(QOR_FIXTURE_SUITE, {}, engine_environment());
+    const JsonRun whole = json_run(test_paths::fixture_suite, {}, engine_environment());
     const ProcessResult unsharded =
-        run_process(QOR_FIXTURE_SUITE, arguments, {.environment = engine_environment()});
+        run_process(test_paths::fixture_suite, arguments, {.environment = engine_environment()});
     std::smatch counts;
     ASSERT_TRUE(std::regex_search(unsharded.out, counts,
                                   std::regex("([0-9]+) passed; ([0-9]+) failed; ([0-9]+) ignored")))
         << unsharded.out;
 
-    const ScriptRun run = run_shards(concatenated({"3", QOR_FIXTURE_SUITE}, arguments));
+    const ScriptRun run = run_shards(concatenated({"3", test_paths::fixture_suite}, arguments));
     EXPECT_EQ(run.result.exit_code, 101);
     EXPECT_EQ(run.summary, "shards: 3; tests: " + std::to_string(whole.test_count) +
                                "; passed: " + counts[1].str() + "; failed: " + counts[2].str() +

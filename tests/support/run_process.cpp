@@ -17,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -162,6 +163,18 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
     if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
     return result;
+}
+
+ProcessOptions clean_environment(ProcessOptions options) {
+    options.environment.insert(
+        {{"QOR_BACKTRACE", std::nullopt}, {"QOR_TEST_NOCAPTURE", std::nullopt}});
+    return options;
+}
+
+ProcessResult run_in_clean_environment(const std::string& path,
+                                       const std::vector<std::string>& arguments,
+                                       ProcessOptions options) {
+    return run_process(path, arguments, clean_environment(std::move(options)));
 }
 
 TempDir::TempDir() {

@@ -38,6 +38,16 @@ struct ProcessOptions {
 ProcessResult run_process(const std::string& path, const std::vector<std::string>& arguments,
                           const ProcessOptions& options = {});
 
+//! `options` with QOR_BACKTRACE and QOR_TEST_NOCAPTURE removed from the child's
+//! environment unless `options` sets them itself: reports then take their
+//! default form whatever the environment the tests run in holds.
+ProcessOptions clean_environment(ProcessOptions options = {});
+
+//! run_process in clean_environment(options).
+ProcessResult run_in_clean_environment(const std::string& path,
+                                       const std::vector<std::string>& arguments,
+                                       ProcessOptions options = {});
+
 //! A fresh empty directory under the system's temporary directory, removed on destruction.
 class TempDir {
   public:

@@ -8,11 +8,12 @@
 #include "cli/help_layout.hpp"
 #include "cli/help_screen.hpp"
 #include "cli/option_table.hpp"
+#include "test_paths.hpp"
 
 namespace {
 
 std::string fixture(const std::string& name) {
-    std::ifstream file(std::string(QOR_TEST_FIXTURES_DIR) + "/cli/" + name, std::ios::binary);
+    std::ifstream file(std::string(test_paths::fixtures_dir) + "/cli/" + name, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();

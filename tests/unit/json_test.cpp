@@ -8,25 +8,17 @@
 #include <gtest/gtest.h>
 
 #include "report/json.hpp"
-#include "report_memory_output.hpp"
+#include "report_writer_fixture.hpp"
 #include "run_process.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
-using qor::Outcome;
-using report_test::completion;
-using report_test::ignored_meta;
-using report_test::memory_output;
-using report_test::RecordedOutput;
-using report_test::test_meta;
+using namespace report_test;
 
-constexpr const char* reason = "requires exclusive access to a physical Q760";
 constexpr const char* jq = "/usr/bin/jq";
 
-class JsonEvents : public ::testing::Test {
+class JsonEvents : public WriterTest {
   protected:
-    RecordedOutput recorded;
     qor::JsonEventWriter json{memory_output(recorded)};
 
     //! Every line the writer wrote was handed over in a single write.

@@ -9,21 +9,14 @@
 
 #include "report/junit.hpp"
 #include "report/run_reporter.hpp"
-#include "report_memory_output.hpp"
+#include "report_writer_fixture.hpp"
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
-using qor::Outcome;
-using qor::RunEvent;
-using report_test::completion;
-using report_test::ignored_meta;
-using report_test::memory_output;
-using report_test::RecordedOutput;
-using report_test::test_meta;
+using namespace report_test;
 
-constexpr const char* reason = "requires exclusive access to a physical Q760";
 constexpr const char* xmllint = "/usr/bin/xmllint";
 constexpr const char* declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 constexpr const char* closing = "<system-out/><system-err/></testsuite></testsuites>\n";
@@ -35,9 +28,8 @@ std::string suite_element(std::size_t failed, std::size_t total, std::size_t ign
            std::to_string(ignored) + "\" >";
 }
 
-class JunitReport : public ::testing::Test {
+class JunitReport : public WriterTest {
   protected:
-    RecordedOutput recorded;
     qor::JunitReportWriter junit{memory_output(recorded)};
     qor::RunState state;
     bool show_output = false;
@@ -66,7 +58,7 @@ class JunitReport : public ::testing::Test {
         for (const char* schema : {"junit-10.xsd", "jenkins-junit-4.xsd"}) {
             const auto checked = qor_test::run_process(
                 xmllint, {"--noout", "--schema",
-                          std::string(QOR_TEST_FIXTURES_DIR) + "/report/" + schema, path});
+                          std::string(test_paths::fixtures_dir) + "/report/" + schema, path});
             EXPECT_EQ(checked.exit_code, 0) << schema << ": " << checked.err << recorded.text;
         }
     }

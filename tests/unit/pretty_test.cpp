@@ -5,19 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "report/pretty.hpp"
-#include "report_memory_output.hpp"
+#include "report_writer_fixture.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
-using qor::Outcome;
-using report_test::completion;
-using report_test::ignored_meta;
-using report_test::memory_output;
-using report_test::RecordedOutput;
-using report_test::test_meta;
-
-constexpr const char* reason = "requires exclusive access to a physical Q760";
+using namespace report_test;
 
 std::string without_colour(const std::string& text) {
     return std::regex_replace(text, std::regex("\\{(red|green|yellow|reset)\\}"), "");
@@ -29,10 +21,8 @@ qor::TimingPolicy integration_limits() {
     return policy;
 }
 
-class PrettyReport : public ::testing::Test {
+class PrettyReport : public WriterTest {
   protected:
-    RecordedOutput recorded;
-
     qor::PrettyWriter writer(bool use_colour, bool multi_threaded,
                              std::optional<qor::TimingPolicy> timing = {}) {
         recorded.supports_colour = true;

@@ -12,17 +12,12 @@
 #include "report/junit.hpp"
 #include "report/report_file_writer.hpp"
 #include "report/run_reporter.hpp"
-#include "report_memory_output.hpp"
+#include "report_writer_fixture.hpp"
 #include "run_process.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
-using qor::Outcome;
-using report_test::completion;
-using report_test::memory_output;
-using report_test::RecordedOutput;
-using report_test::test_meta;
+using namespace report_test;
 
 std::vector<qor::TestCompletion> results() {
     return {

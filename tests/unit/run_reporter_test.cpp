@@ -9,19 +9,12 @@
 
 #include "core/log_file.hpp"
 #include "report/run_reporter.hpp"
-#include "report_memory_output.hpp"
+#include "report_writer_fixture.hpp"
 #include "run_process.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
-using qor::Outcome;
-using qor::RunEvent;
-using report_test::completion;
-using report_test::ignored_meta;
-using report_test::test_meta;
-
-constexpr const char* reason = "requires exclusive access to a physical Q760";
+using namespace report_test;
 
 // Records each call with the counters the writer was shown.
 class RecordingWriter : public qor::ReportWriter {

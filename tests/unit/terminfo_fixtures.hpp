@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 namespace qor_test {
 
 //! Compiles tests/fixtures/terminfo/<source> with tic into `database`.
 inline void compile_terminfo(const std::string& source, const std::string& database) {
-    const ProcessResult result =
-        run_process("/usr/bin/tic",
-                    {"-o", database, std::string(QOR_TEST_FIXTURES_DIR) + "/terminfo/" + source});
+    const ProcessResult result = run_process(
+        "/usr/bin/tic",
+        {"-o", database, std::string(test_paths::fixtures_dir) + "/terminfo/" + source});
     if (result.exit_code != 0)
         throw std::runtime_error("tic failed: " + result.err);
 }

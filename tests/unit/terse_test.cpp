@@ -4,25 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "report/terse.hpp"
-#include "report_memory_output.hpp"
+#include "report_writer_fixture.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
-using qor::Outcome;
-using report_test::completion;
-using report_test::ignored_meta;
-using report_test::memory_output;
-using report_test::RecordedOutput;
-using report_test::test_meta;
-
-constexpr const char* reason = "requires exclusive access to a physical Q760";
+using namespace report_test;
 
 // Feeds results to a terse writer: '.' passes, 'i' is ignored, 'F' fails,
 // 'T' exceeds the time limit, 'W' is a long-running warning.
-class TerseReport : public ::testing::Test {
+class TerseReport : public WriterTest {
   protected:
-    RecordedOutput recorded;
     qor::TerseWriter terse{memory_output(recorded), false};
     qor::RunState state;
 
