@@ -14,6 +14,7 @@
 #include "entry/report_output_owner.hpp"
 #include "entry/run_tests.hpp"
 #include "entry/shard_settings.hpp"
+#include "entry/terminate_during_run.hpp"
 #include "panic/panic.hpp"
 #include "panic/panic_report.hpp"
 #include "report/writer_factory.hpp"
@@ -76,6 +77,7 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
     // Until the run has passed: a test's exit() must not end a run that has
     // not reported (or has failed) with the status the test chose.
     const ExitDuringRunGuard exit_guard;
+    const TerminateDuringRunGuard terminate_guard;
     record_report_format(config.report_format);
     IoResult<bool> result = [&] {
         // While output is captured, a panic that ends the process must not

@@ -83,29 +83,33 @@ void report_in_routine(const PanicRecord& record) {
     throw PanicUnwind{std::move(payload), std::move(check)};
 }
 
-// A panic that std::terminate stops was thrown through a function that cannot
-// let it pass (a noexcept one, such as a destructor): it was reported already,
-// as one that unwinds, and ends the process like any non-unwinding panic, its
-// report moved out of the captured output to standard error.
-[[noreturn]] void terminate_after_panic() {
-    if (const std::exception_ptr current = std::current_exception()) {
-        try {
-            std::rethrow_exception(current);
-        } catch (const PanicUnwind&) {
-            move_captured_report_to_standard_error();
-            abort_with("thread caused non-unwinding panic. aborting.\n");
-        } catch (...) {
-        }
-    }
-    __gnu_cxx::__verbose_terminate_handler();
-    std::abort();
+// Names the type of the exception being handled.
+std::string exception_type_text() {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    return fmt::format("exception of type `{}`",
+                       type ? demangle_symbol(type->name()) : std::string("<unknown>"));
 }
 
-// Names the type of the exception being handled.
 std::string escaped_type_text() {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    return fmt::format("uncaught exception of type `{}`",
-                       type ? demangle_symbol(type->name()) : std::string("<unknown>"));
+    return "uncaught " + exception_type_text();
+}
+
+// What std::terminate was called for: the exception in flight, if any.
+std::string terminate_reason() {
+    const std::exception_ptr current = std::current_exception();
+    if (!current)
+        return "no exception in flight";
+    try {
+        std::rethrow_exception(current);
+    } catch (const std::exception& error) {
+        return fmt::format("{}: {}", exception_type_text(), error.what());
+    } catch (...) {
+        return exception_type_text();
+    }
+}
+
+[[noreturn]] void terminate_after_panic() {
+    end_process_on_terminate(std::nullopt);
 }
 
 std::string escaped_exception_message() {
@@ -195,9 +199,30 @@ void rethrow_if_panic_or_cancellation() {
 }
 
 bool run_main_thread_guarded(const std::function<void()>& body) {
-    // The terminate handler is process-wide by nature; it is set before any test thread starts.
+    // The terminate handler is process-wide by nature; it is set before any
+    // test thread starts. The run replaces it with one that knows the tests.
     std::set_terminate(terminate_after_panic);
     return !catch_panic(body);
+}
+
+[[noreturn]] void end_process_on_terminate(std::optional<std::string_view> test) {
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const PanicUnwind&) {
+            // Reported already, as a panic that unwinds: it ends like any
+            // non-unwinding panic, its report moved out of the captured
+            // output to standard error.
+            move_captured_report_to_standard_error();
+            abort_with("thread caused non-unwinding panic. aborting.\n");
+        } catch (...) {
+        }
+    }
+    flush_captured_output_for_good();
+    const std::string reason = terminate_reason();
+    if (test)
+        abort_with(fmt::format("error: test `{}` called std::terminate: {}\n", *test, reason));
+    abort_with(fmt::format("error: std::terminate called: {}\n", reason));
 }
 
 std::size_t panic_depth() {

@@ -15,6 +15,7 @@
 #include "panic/backtrace.hpp"
 #include "panic/backtrace_mode.hpp"
 #include "panic/panic.hpp"
+#include "panic/stack_room.hpp"
 #include "panic/test_context.hpp"
 #include "panic/thread_identity.hpp"
 
@@ -22,6 +23,11 @@ namespace qor {
 namespace {
 
 constexpr std::size_t message_buffer_size = 512;
+
+// Collecting and naming a backtrace's frames reads debug information, which
+// takes far more stack than the rest of the report; a thread with less room
+// than this left gets the report without it.
+constexpr std::size_t backtrace_stack_room = std::size_t{128} << 10;
 
 // Process-wide: only the first report of the process shows the backtrace note.
 std::atomic<bool> note_shown{false};
@@ -165,7 +171,15 @@ void write_report(ReportDestination& destination, const PanicRecord& record,
     if (!mode)
         return;
     if (*mode != BacktraceMode::off) {
-        (void)write_backtrace(destination, *mode);
+        const std::optional<std::size_t> room = stack_room_left();
+        if (room && *room < backtrace_stack_room) {
+            (void)destination.write(fmt::format(
+                "note: no backtrace: only {} KiB of this thread's stack are left, too little to "
+                "collect one\n",
+                *room >> 10));
+        } else {
+            (void)write_backtrace(destination, *mode);
+        }
     } else if (!note_shown.exchange(true)) {
         (void)destination.write(
             fmt::format("note: run with `{}=1` environment variable to display a backtrace\n",
@@ -225,6 +239,14 @@ void move_captured_report_to_standard_error() {
     flush_to_standard_output(captured);
     if (report_in_place)
         (void)write_all_fd(2, report.text);
+}
+
+void flush_captured_output_for_good() {
+    lock_standard_streams_for_good();
+    const SharedTestContext context = current_test_context();
+    forget_test_context();
+    if (context && context->capture())
+        flush_to_standard_output(context->capture()->contents());
 }
 
 CaptureFlushOnAbort::CaptureFlushOnAbort() {

@@ -40,6 +40,10 @@ std::optional<FailurePayload> run_in_test_context(const SharedTestContext& conte
     return catch_panic(entry, context ? std::optional(context->test().location()) : std::nullopt);
 }
 
+void forget_test_context() {
+    installed_context.reset();
+}
+
 bool capture_print(std::string_view text) {
     if (!capture_ever_installed.load(std::memory_order_relaxed))
         return false;

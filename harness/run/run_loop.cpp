@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run/completion_channel.hpp"
+#include "run/forked_child.hpp"
 #include "run/print_capture.hpp"
 #include "run/running_test.hpp"
 
@@ -184,6 +185,7 @@ IoStatus run_loop(const RunConfig& config, std::span<const QueuedTest> queue,
     // standard streams while their buffers change.
     if (!config.no_capture)
         install_capturing_streams();
+    watch_for_forked_children();
 
     if (thread_count == 1)
         return run_serially(config, force_ignore, queue, on_event);

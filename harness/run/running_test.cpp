@@ -13,6 +13,7 @@
 #include "panic/panic.hpp"
 #include "panic/test_context.hpp"
 #include "qor/panic.hpp"
+#include "run/forked_child.hpp"
 #include "run/outcome_rules.hpp"
 #include "run/stack_size_setting.hpp"
 
@@ -146,6 +147,8 @@ void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
         // located at the first of them.
         if (!payload)
             payload = catch_panic(panic_if_checks_failed);
+        // A child that the body forked has no run to report to.
+        end_if_forked_child(payload.has_value());
 
         if (started)
             duration =

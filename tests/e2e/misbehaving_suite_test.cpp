@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -106,6 +107,23 @@ TEST(ExitOutsideTheRun, LeavesAPassingRunAndAForkedChildAlone) {
     EXPECT_TRUE(contains(result.out, "test result: ok. 1 passed;")) << result.out;
 }
 
+TEST(ForkedChild, EndsWithStatus101AfterAPanicAndReportsOnItsStandardError) {
+    // The test itself checks the child's exit status.
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    for (const char* threads : {"1", "2"}) {
+        const ProcessResult result =
+            run_suite({"--exact", "panic_in_forked_child", "--test-threads", threads},
+                      {{"ASAN_OPTIONS", std::string(sanitizer_options ? sanitizer_options : "") +
+                                            ":detect_leaks=0"}});
+        EXPECT_EQ(result.exit_code, 0) << result.out;
+        EXPECT_TRUE(contains(result.out, "test result: ok. 1 passed;")) << result.out;
+        EXPECT_EQ(normalised(result.err, hide_places),
+                  report("panic_in_forked_child", "forked_child.cpp",
+                         "misbehaving: panic in the forked child") +
+                      backtrace_note);
+    }
+}
+
 // --- panics that cannot unwind ------------------------------------------------
 
 struct NonUnwindingCase {
@@ -142,6 +160,43 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return info.param.test + (info.param.no_capture ? "_no_capture" : "_captured");
     });
+
+// --- std::terminate -----------------------------------------------------------
+
+struct TerminateCase {
+    std::string test;
+    std::string reason;
+};
+
+class TerminateDuringRun : public testing::TestWithParam<TerminateCase> {};
+
+TEST_P(TerminateDuringRun, FlushesTheCapturedOutputNamesTheTestAndAborts) {
+    const TerminateCase& c = GetParam();
+    for (const bool no_capture : {false, true}) {
+        std::vector<std::string> arguments = {"--ignored", "--exact", c.test, "--test-threads",
+                                              "1"};
+        if (no_capture)
+            arguments.push_back("--no-capture");
+        const ProcessResult result = run_suite(arguments);
+        EXPECT_EQ(result.signal, SIGABRT) << no_capture;
+        EXPECT_EQ(result.out, "\nrunning 1 test\ntest " + c.test +
+                                  " ... misbehaving: printed before std::terminate\n")
+            << no_capture;
+        EXPECT_EQ(result.err,
+                  "error: test `" + c.test + "` called std::terminate: " + c.reason + "\n")
+            << no_capture;
+    }
+}
+
+const std::string thrown_through_noexcept =
+    "exception of type `std::runtime_error`: misbehaving: thrown through noexcept";
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, TerminateDuringRun,
+    testing::Values(TerminateCase{"terminate_through_noexcept", thrown_through_noexcept},
+                    TerminateCase{"terminate_on_started_thread", thrown_through_noexcept},
+                    TerminateCase{"terminate_joinable_thread", "no exception in flight"}),
+    [](const auto& info) { return info.param.test; });
 
 // --- threads started through the standard library and the C library ---------
 
@@ -324,6 +379,27 @@ TEST(EarlyThreadExit, FailsTheTestAndTheRunGoesOn) {
     EXPECT_FALSE(contains(out, "misbehaving: not cancelled")) << out;
     EXPECT_TRUE(contains(out, "test early_exit_neighbour_passes ... ok\n")) << out;
     EXPECT_TRUE(contains(out, "test result: FAILED. 1 passed; 2 failed;")) << out;
+}
+
+TEST(StartedThreads, APanicOnTheSmallestStackIsReportedWithoutBacktrace) {
+    const ProcessResult result = run_suite({"--ignored", "--exact", "panic_on_small_stack_thread",
+                                            "exit_a_fails_first", "--test-threads", "1"},
+                                           {{"QOR_BACKTRACE", "1"}});
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_EQ(result.err, "");
+    const std::string out = normalised(result.out, hide_places);
+    EXPECT_TRUE(contains(out, "test panic_on_small_stack_thread ... FAILED\n")) << out;
+    EXPECT_TRUE(contains(out, "test result: FAILED. 0 passed; 2 failed;")) << out;
+    const std::string reported =
+        captured_output_header("panic_on_small_stack_thread") +
+        report("<unnamed>", "small_stack.cpp", "misbehaving: panic on a 16 KiB stack");
+    const std::size_t at = out.find(reported);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_TRUE(
+        std::regex_search(out.substr(at + reported.size()),
+                          std::regex("^note: no backtrace: only [0-9]+ KiB of this "
+                                     "thread's stack are left, too little to collect one\n")))
+        << out;
 }
 
 // --- names of payload types and escaped exceptions ---------------------------

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <string>
 
 #include "core/outcome.hpp"
@@ -53,6 +54,16 @@ void rethrow_if_panic_or_cancellation();
 //! std::terminate stops (one thrown through a noexcept function) end as a
 //! non-unwinding panic.
 [[nodiscard]] bool run_main_thread_guarded(const std::function<void()>& body);
+
+//! What std::terminate does while the harness runs: a panic stopped at a
+//! function that lets no exception pass ends as a non-unwinding panic.
+//! Anything else (an exception thrown through a noexcept function, a joinable
+//! std::thread destroyed, a direct call) locks standard output and error for
+//! good, writes the calling thread's captured output to standard output, then
+//! writes one line to standard error naming `test` (when known) and the
+//! reason: the exception in flight, its type and what(), if there is one.
+//! Aborts the process.
+[[noreturn]] void end_process_on_terminate(std::optional<std::string_view> test);
 
 //! The number of the calling thread's panics that have started and not yet been caught.
 std::size_t panic_depth();

@@ -61,6 +61,11 @@ std::shared_ptr<const PanicReportRoutine> install_report_routine(
 //! just before the process aborts; write errors are ignored.
 void move_captured_report_to_standard_error();
 
+//! Locks standard output and error for good, removes the calling thread's
+//! test context and writes what its capture holds to standard output. Called
+//! just before the process aborts; write errors are ignored.
+void flush_captured_output_for_good();
+
 //! While alive, a panic that ends the process (one that cannot unwind) first
 //! locks standard output and error for good, flushes the panicking thread's
 //! captured output to standard output, and sets the test context aside, so that the

@@ -84,6 +84,10 @@ class TestContextScope {
 std::optional<FailurePayload> run_in_test_context(const SharedTestContext& context,
                                                   const std::function<void()>& entry);
 
+//! Removes the calling thread's context without putting another back: for
+//! the one thread of a forked child, whose copy of the context nobody reads.
+void forget_test_context();
+
 //! Appends `text` to the capture of the calling thread's context when there
 //! is one. Returns false when the text must go to the stream instead.
 bool capture_print(std::string_view text);
