@@ -13,13 +13,13 @@
 
 namespace qor {
 
-QOR_BACKTRACE_MARKER void qor_begin_short_backtrace(MarkedCall call, void* context) {
+QOR_BACKTRACE_MARKER void begin_short_backtrace(MarkedCall call, void* context) {
     call(context);
     volatile int keep_frame = 1;
     (void)keep_frame;
 }
 
-QOR_BACKTRACE_MARKER void qor_end_short_backtrace(MarkedCall call, void* context) {
+QOR_BACKTRACE_MARKER void end_short_backtrace(MarkedCall call, void* context) {
     call(context);
     volatile int keep_frame = 2;
     (void)keep_frame;

@@ -25,7 +25,7 @@ std::string check_failure_text(std::string_view checked, std::string_view detail
 // short backtrace starts at the failed check: this function, then its caller.
 void fail_check(const std::string& text, const SourceLocation& location) {
     auto raise = [&] { start_failed_check_panic(text, to_panic_location(location)); };
-    qor_end_short_backtrace(raise);
+    end_short_backtrace(raise);
     std::abort();  // not reached: `raise` never returns
 }
 

@@ -130,7 +130,7 @@ FailurePayload report_escaped_exception(std::string message, const PanicLocation
     // Reported from the harness frame that caught the exception: the report's
     // own frames lie inside the marker.
     auto report = [&record] { report_in_routine(record); };
-    qor_end_short_backtrace(report);
+    end_short_backtrace(report);
     return payload;
 }
 
@@ -139,7 +139,7 @@ FailurePayload report_escaped_exception(std::string message, const PanicLocation
 [[noreturn]] void raise_panic(FailurePayload payload, PanicLocation location, bool can_unwind,
                               bool no_backtrace) {
     auto raise = [&] { start_panic(std::move(payload), location, can_unwind, no_backtrace); };
-    qor_end_short_backtrace(raise);
+    end_short_backtrace(raise);
     std::abort();  // not reached: start_panic never returns
 }
 
@@ -160,9 +160,9 @@ std::optional<FailurePayload> catch_panic(const std::function<void()>& body,
         // A plain function (every test body) is called straight from the
         // marker, so that std::function's call glue stays out of short backtraces.
         if (void (*const* plain)() = body.target<void (*)()>()) {
-            qor_begin_short_backtrace(*plain);
+            begin_short_backtrace(*plain);
         } else {
-            qor_begin_short_backtrace(body);
+            begin_short_backtrace(body);
         }
         return std::nullopt;
     } catch (PanicUnwind& unwind) {

@@ -98,8 +98,9 @@ TEST(ExampleProject, BuildsAgainstTheInstalledHarnessAndRunsEachTestThroughCTest
 
     // A test in a namespace: its CTest name, filter and JUnit class carry the
     // namespace; its span is the short name's.
-    const auto scoped = run_process(
-        test_paths::ctest_command, {"-V", "-R", "^exchange::last_tile_sits_in_the_last_row$"}, in_build);
+    const auto scoped =
+        run_process(test_paths::ctest_command,
+                    {"-V", "-R", "^exchange::last_tile_sits_in_the_last_row$"}, in_build);
     EXPECT_EQ(scoped.exit_code, 0) << shown(scoped);
     EXPECT_NE(scoped.out.find("test exchange::last_tile_sits_in_the_last_row ... ok"),
               std::string::npos)

@@ -120,8 +120,8 @@ TEST_F(ColourRun, FailedExpansionEndsTheRun) {
 // it reaches the output, ahead of the error, with both streams in one pipe.
 TEST_F(ColourRun, FailedExpansionKeepsWhatWasReportedBefore) {
     const auto run = run_process("/bin/sh",
-                                 {"-c", "exec \"$0\" \"$@\" 2>&1", test_paths::fixture_suite, "basics",
-                                  "--test-threads", "1", "--color", "always"},
+                                 {"-c", "exec \"$0\" \"$@\" 2>&1", test_paths::fixture_suite,
+                                  "basics", "--test-threads", "1", "--color", "always"},
                                  terminal("qor-bad-setaf"));
 
     EXPECT_EQ(run.exit_code, 101);

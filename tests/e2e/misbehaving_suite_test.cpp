@@ -330,7 +330,8 @@ TEST(SwallowedChecks, FailTheTestAtItsEnd) {
         << out;
     // The expected panic came, but a check failed before it. This test runs
     // first, so its first report carries the note.
-    const std::string should_panic = captured_output_header("swallowed_check_before_the_expected_panic");
+    const std::string should_panic =
+        captured_output_header("swallowed_check_before_the_expected_panic");
     EXPECT_TRUE(contains(out, should_panic +
                                   swallowed_check("swallowed_check_before_the_expected_panic",
                                                   "check `false` failed: tile 3 answered") +

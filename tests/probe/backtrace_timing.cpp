@@ -47,8 +47,8 @@ __attribute__((noinline)) double timed_backtrace() {
         if (destination.bytes() == 0)
             std::abort();  // nothing was written: the figure would mean nothing
     };
-    auto body = [&report] { qor::qor_end_short_backtrace(report); };
-    qor::qor_begin_short_backtrace(body);
+    auto body = [&report] { qor::end_short_backtrace(report); };
+    qor::begin_short_backtrace(body);
     return elapsed;
 }
 

@@ -106,8 +106,8 @@ void probe_overflow_body() {
 // end-of-hiding call: a short backtrace leaves out the frames in between.
 void probe_hidden_middle_body() {
     auto panics = [] { probe_failing_body(); };
-    auto hides_callers = [&panics] { qor::qor_begin_short_backtrace(panics); };
-    qor::qor_end_short_backtrace(hides_callers);
+    auto hides_callers = [&panics] { qor::begin_short_backtrace(panics); };
+    qor::end_short_backtrace(hides_callers);
 }
 
 // Two panics with the backtrace setting changed between them.

@@ -7,8 +7,8 @@
 #include "panic/thread_identity.hpp"
 #include "qor/panic.hpp"
 #include "qor/thread.hpp"
-#include "run/stack_size_setting.hpp"
 #include "run/running_test.hpp"
+#include "run/stack_size_setting.hpp"
 #include "run_event_log.hpp"
 
 namespace {

@@ -22,21 +22,21 @@ namespace qor {
 //! Calls `call(context)`. A short backtrace leaves out every frame inside this
 //! call: the panic machinery is entered through it, so that a short backtrace
 //! starts at the code that panicked.
-void qor_end_short_backtrace(void (*call)(void* context), void* context);
+void end_short_backtrace(void (*call)(void* context), void* context);
 
 //! Calls `function()` through the end-of-hiding marker. This overload carries
 //! the marker's name, so its own frame (and the thunk inside) counts as the marker.
 template <typename Function>
-void qor_end_short_backtrace(Function& function) {
-    qor_end_short_backtrace([](void* context) { (*static_cast<Function*>(context))(); },
-                            const_cast<void*>(static_cast<const void*>(&function)));
+void end_short_backtrace(Function& function) {
+    end_short_backtrace([](void* context) { (*static_cast<Function*>(context))(); },
+                        const_cast<void*>(static_cast<const void*>(&function)));
 }
 
 }  // namespace qor
 
 namespace qor::detail {
 
-// The panic machinery's own entries: called only inside qor_end_short_backtrace.
+// The panic machinery's own entries: called only inside end_short_backtrace.
 [[noreturn]] void panic_with_fixed_text(std::string_view text, const SourceLocation& location);
 [[noreturn]] void panic_with_owned_text(std::string text, const SourceLocation& location);
 [[noreturn]] void panic_with_other_type(const std::type_info& type, const SourceLocation& location);
@@ -57,7 +57,7 @@ template <typename... Args>
     };
     // Entered here, in the code that panicked, so that nothing of the machinery
     // lies outside the marker but this function (inlined when optimised).
-    qor_end_short_backtrace(raise);
+    end_short_backtrace(raise);
     std::abort();  // not reached: `raise` never returns
 }
 
@@ -70,7 +70,7 @@ template <typename T>
 [[noreturn]] void panic_with_value(
     const T& /*value*/, const SourceLocation& location = ::qor::SourceLocation::current()) {
     auto raise = [&location] { detail::panic_with_other_type(typeid(T), location); };
-    qor_end_short_backtrace(raise);
+    end_short_backtrace(raise);
     std::abort();  // not reached: `raise` never returns
 }
 

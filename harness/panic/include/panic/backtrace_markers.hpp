@@ -1,10 +1,10 @@
 // Two functions that mark where a short backtrace begins and ends.
 //
-// The panic machinery is entered through `qor_end_short_backtrace` (declared
+// The panic machinery is entered through `end_short_backtrace` (declared
 // in qor/panic.hpp, since QOR_PANIC calls it from the code that panics): in a
 // short backtrace every frame inside it is hidden. The harness calls test
 // bodies, thread entry functions and the process's entry through
-// `qor_begin_short_backtrace`: every frame from it outwards (the harness's
+// `begin_short_backtrace`: every frame from it outwards (the harness's
 // own) is hidden. A short backtrace thus shows the frames from the panic to
 // the test body. Frames are recognised by these names, so both functions must
 // stay real, distinct calls at every optimisation level. The template
@@ -21,17 +21,17 @@ namespace qor {
 //! A call through a marker: a plain function and its context.
 using MarkedCall = void (*)(void* context);
 
-inline constexpr std::string_view begin_short_backtrace_marker = "qor_begin_short_backtrace";
-inline constexpr std::string_view end_short_backtrace_marker = "qor_end_short_backtrace";
+inline constexpr std::string_view begin_short_backtrace_marker = "qor::begin_short_backtrace";
+inline constexpr std::string_view end_short_backtrace_marker = "qor::end_short_backtrace";
 
 //! Calls `call(context)`; frames from here outwards are left out of short backtraces.
-void qor_begin_short_backtrace(MarkedCall call, void* context);
+void begin_short_backtrace(MarkedCall call, void* context);
 
 //! Calls `function()` through the start-of-hiding marker.
 template <typename Function>
-void qor_begin_short_backtrace(Function& function) {
-    qor_begin_short_backtrace([](void* context) { (*static_cast<Function*>(context))(); },
-                              const_cast<void*>(static_cast<const void*>(&function)));
+void begin_short_backtrace(Function& function) {
+    begin_short_backtrace([](void* context) { (*static_cast<Function*>(context))(); },
+                          const_cast<void*>(static_cast<const void*>(&function)));
 }
 
 }  // namespace qor

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "core/outcome.hpp"
 #include "panic/panic_report.hpp"
