@@ -7,6 +7,7 @@
 #include "cli/command_line.hpp"
 #include "cli/listing.hpp"
 #include "core/fd_output.hpp"
+#include "core/settings.hpp"
 #include "entry/exit_during_run.hpp"
 #include "entry/process_exit.hpp"
 #include "entry/report_output_owner.hpp"
@@ -14,6 +15,7 @@
 #include "entry/shard_settings.hpp"
 #include "panic/panic.hpp"
 #include "panic/panic_report.hpp"
+#include "report/report_file_place.hpp"
 #include "report/writer_factory.hpp"
 #include "run/processors.hpp"
 #include "run/test_stack_size.hpp"
@@ -38,6 +40,26 @@ void finish_run(const IoResult<bool>& result) {
     exit_process(101);
 }
 
+// What an earlier run left at the report file's path goes before anything
+// can stop this run, so that a run that never completes leaves no file there.
+void clear_report_file_of_run() {
+    const std::optional<std::string> path = read_setting(settings::xml_output_file).text;
+    if (!path)
+        return;
+    if (const IoStatus cleared = clear_report_file(*path); !cleared) {
+        fail_with_error_line(
+            fmt::format("error: io error when running tests: {}\n", cleared.error().describe()));
+    }
+}
+
+// The file name of the executable, from the process's first argument.
+std::string executable_name(const std::vector<std::string>& arguments) {
+    if (arguments.empty())
+        return "test";
+    const std::string& program = arguments.front();
+    return program.substr(program.find_last_of('/') + 1);
+}
+
 void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>& arguments) {
     ParseResult parsed = parse_command_line(arguments);
     if (std::holds_alternative<HelpShown>(parsed))
@@ -54,7 +76,12 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
         }
         return;
     }
-    // Sharding concerns runs only: a listing shows every test whatever the variables say.
+    // The engines' variables concern runs only: a listing shows every test
+    // and leaves the report file alone, whatever the variables say.
+    clear_report_file_of_run();
+    config.engine_filters =
+        read_setting(settings::test_only).value.value_or(std::vector<std::string>{});
+    config.executable_name = executable_name(arguments);
     const ShardReading shard = shard_for_run();
     if (const auto* error = std::get_if<ShardSettingError>(&shard))
         fail_with_error_line(fmt::format("error: {}\n", error->message));

@@ -11,6 +11,7 @@
 #include "panic/capture.hpp"
 #include "panic/check_record.hpp"
 #include "panic/panic.hpp"
+#include "panic/panic_report.hpp"
 #include "qor/panic.hpp"
 #include "run/current_test.hpp"
 #include "run/outcome_rules.hpp"
@@ -71,8 +72,7 @@ void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
     // As late as can be: the report is likely out by now, and nothing waits.
     if (gate != nullptr)
         gate->wait_until_open();
-    const std::optional<Clock::time_point> started =
-        policy ? std::optional(Clock::now()) : std::nullopt;
+    const Clock::time_point started = Clock::now();
 
     // Bodies return nothing, which counts as a passing status: only a panic
     // (or an escaping exception) leaves a payload. An exception is placed at
@@ -83,9 +83,14 @@ void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
     if (!payload)
         payload = catch_panic(panic_if_checks_failed);
 
-    std::optional<std::chrono::nanoseconds> duration;
-    if (started)
-        duration = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - *started);
+    const auto run_time =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started);
+    // The reports show a duration only when the run reports time.
+    const std::optional<std::chrono::nanoseconds> duration =
+        policy ? std::optional(run_time) : std::nullopt;
+    std::optional<std::string> panic_message;
+    if (payload)
+        panic_message = std::string(payload->text().value_or(non_text_payload_message));
     set_thread_check_record(nullptr);
     set_thread_capture(nullptr);
     set_current_test(previous_test);
@@ -96,7 +101,9 @@ void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
                                .meta = meta,
                                .outcome = std::move(outcome),
                                .duration = duration,
-                               .output = buffer->take_contents()});
+                               .output = buffer->take_contents(),
+                               .run_time = run_time,
+                               .panic_message = std::move(panic_message)});
 }
 
 void join_test(TestThreadHandle& handle, TestCompletion& completion) {

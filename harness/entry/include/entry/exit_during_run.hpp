@@ -7,8 +7,11 @@
 // count as the test's); a thread that works for no test is not named:
 //   "error: exit(STATUS) called during the run\n".
 // _exit, _Exit and quick_exit end the process without this check, and so
-// does exit() in a child process that a test forks.
+// does exit() in a child process that a test forks. Such an exit also removes
+// the report file's partial document, which no one will complete.
 #pragma once
+
+#include <string>
 
 namespace qor {
 
@@ -21,6 +24,20 @@ class ExitDuringRunGuard {
     ~ExitDuringRunGuard();
     ExitDuringRunGuard(const ExitDuringRunGuard&) = delete;
     ExitDuringRunGuard& operator=(const ExitDuringRunGuard&) = delete;
+};
+
+//! While alive, an exit() during the run also removes the file at `path`:
+//! the report file's document while it is written, so that such an exit
+//! leaves neither a partial document nor a stray file beside the final path.
+class PartialFileRemovedOnExit {
+  public:
+    explicit PartialFileRemovedOnExit(std::string path);
+    ~PartialFileRemovedOnExit();
+    PartialFileRemovedOnExit(const PartialFileRemovedOnExit&) = delete;
+    PartialFileRemovedOnExit& operator=(const PartialFileRemovedOnExit&) = delete;
+
+  private:
+    std::string path_;
 };
 
 }  // namespace qor
