@@ -27,6 +27,9 @@ IoStatus check_report_path(const std::string& path, const struct stat& entry) {
 }  // namespace
 
 IoStatus clear_report_file(const std::string& path) {
+    // Names no file, as opening it would say; the partial name beside it would name one.
+    if (path.empty())
+        return IoError::os(ENOENT);
     struct stat entry {};
     if (::lstat(path.c_str(), &entry) != 0) {
         // Nothing there: nothing to remove. Any other failure (a missing

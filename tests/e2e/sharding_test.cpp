@@ -555,6 +555,7 @@ TEST(ReportFile, ErrorsEndTheRunAsIoErrors) {
     } cases[] = {
         {temp.file("missing/report.xml"),
          R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })"},
+        {"", R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })"},
         {temp.path(), R"(Os { code: 21, kind: IsADirectory, message: "Is a directory" })"},
         // Written beside and renamed into place: only a regular file can be.
         {"/dev/null",

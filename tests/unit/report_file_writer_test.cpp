@@ -177,6 +177,9 @@ TEST(ReportFilePlace, EarlierFileIsRemovedWhereTheHarnessMayWrite) {
     const qor::IoStatus directory = qor::clear_report_file(temp.path());
     ASSERT_FALSE(directory.ok());
     EXPECT_EQ(directory.error().os_code(), EISDIR);
+    const qor::IoStatus empty = qor::clear_report_file("");
+    ASSERT_FALSE(empty.ok());
+    EXPECT_EQ(empty.error().os_code(), ENOENT);
     const qor::IoStatus device = qor::clear_report_file("/dev/null");
     ASSERT_FALSE(device.ok());
     EXPECT_EQ(device.error().describe(),

@@ -13,7 +13,8 @@ namespace qor {
 //! Checks that the harness may write at `path` (a symlink someone else may
 //! have planted in a sticky, world-writable directory: Os error EACCES; a
 //! directory: EISDIR; anything else that is not a regular file or a symlink:
-//! an InvalidInput error), then removes what is there, if anything.
+//! an InvalidInput error; the empty path: ENOENT), then removes what is
+//! there, if anything.
 IoStatus clear_report_file(const std::string& path);
 
 //! The name the document of `path` has while it is written: in the same
