@@ -10,6 +10,7 @@ ignored counts. Exits 77 when junitparser is not installed.
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -62,7 +63,11 @@ def case_counts(document):
 def main():
     script, executable, *arguments = sys.argv[1:]
     expected = unsplit_counts(executable, arguments)
-    document = JUnitXml.fromfile(merged_document(script, executable, arguments))
+    merged = merged_document(script, executable, arguments)
+    try:
+        document = JUnitXml.fromfile(merged)
+    finally:
+        shutil.rmtree(os.path.dirname(merged))
     # junitparser reads a missing count as one to compute, and a zero as None.
     tests = document.tests or 0
     failures = (document.failures or 0) + (document.errors or 0)
