@@ -422,12 +422,14 @@ TEST(ReportFile, SameDocumentWhateverFormatGoesToStandardOutput) {
             if (!first)
                 first = document;
             EXPECT_EQ(document, *first) << c.what;
-            // Standard output keeps the pinned document of the junit format.
+            // Standard output keeps the pinned document of the junit format
+            // (with the test's direct write after its declaration).
             if (c.gate && c.format[3] == "junit") {
-                EXPECT_EQ(result.out.rfind(R"(<?xml version="1.0" encoding="UTF-8"?><testsuites>)"
-                                           R"(<testsuite name="test" package="test" id="0" )",
-                                           0),
-                          0u)
+                EXPECT_EQ(result.out.rfind(R"(<?xml version="1.0" encoding="UTF-8"?>)", 0), 0u)
+                    << result.out;
+                EXPECT_NE(result.out.find(R"(<testsuites><testsuite name="test" package="test" )"
+                                          R"(id="0" )"),
+                          std::string::npos)
                     << result.out;
             }
         }
