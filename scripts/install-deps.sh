@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev                     # micro-benchmarks
   ncurses-bin                          # tic, for terminfo fixtures
   libxml2-utils jq                     # validating JUnit and JSON output in tests
+  python3-junitparser                  # reading merged JUnit documents as build servers do
   clang-14 libclang-rt-14-dev          # fuzz targets, the lint stage's clang 14 build
   clang-format                         # the lint stage's format check
 )

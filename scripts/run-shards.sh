@@ -10,9 +10,9 @@
 # Everything lands in a fresh directory under ${TMPDIR:-/tmp}, which is kept:
 # shard-<i>.out and shard-<i>.err (the shard's standard output and error),
 # shard-<i>.xml (its JUnit document) and merged.xml. The merged document holds
-# one <testsuite> per shard (its id is the shard's index) inside a
-# <testsuites> whose tests, failures and errors are the shards' sums. A shard
-# that left no complete document is shown there as a suite with one error.
+# one <testsuite> per shard (named after the shard, its id the shard's index),
+# each with its own totals, inside a bare <testsuites>. A shard that left no
+# complete document is shown there as a suite with one error.
 #
 # Exit status: 0 when every shard exited with 0 and left its status file and a
 # complete document; otherwise the status of the first shard (by index) that
@@ -73,21 +73,22 @@ document_counts() {
   xmllint --noout "$1" 2>/dev/null || return 1
   [ "$(xmllint --xpath "count($suite)" "$1" 2>/dev/null)" = 1 ] || return 1
   xmllint --xpath "concat($suite/@tests, ' ', $suite/@failures, ' ', $suite/@errors, ' ', \
-$suite/@skipped, ' ', count($suite/testcase[not(failure) and not(error)]))" "$1" 2>/dev/null
+$suite/@skipped, ' ', count($suite/testcase[not(failure) and not(error) and not(skipped)]))" \
+    "$1" 2>/dev/null
 }
 
 # The <testsuite> element of a document our harness wrote: the text between
-# the root's tags, with the suite's id set to the shard's index.
+# the root's tags. It is named after the shard and has its index as id already.
 suite_element() {
   local document body
   document=$(<"$1")
   body=${document#*<testsuites>}
   body=${body%</testsuites>}
   [[ $body == "<testsuite "*"</testsuite>" ]] || return 1
-  printf '%s' "${body/ id=\"0\" / id=\"$2\" }"
+  printf '%s' "$body"
 }
 
-tests=0 failed=0 errors=0 ignored=0 passed=0 incomplete=0
+tests=0 failed=0 ignored=0 passed=0 incomplete=0
 combined=0
 suites=""
 for ((i = 0; i < shards; i++)); do
@@ -100,11 +101,10 @@ for ((i = 0; i < shards; i++)); do
       "understand sharding, so every shard ran every test" >&2
     [ "$combined" -ne 0 ] || combined=1
   fi
-  if counts=$(document_counts "$work/shard-$i.xml") && suite=$(suite_element "$work/shard-$i.xml" "$i"); then
-    read -r shard_tests shard_failed shard_errors shard_ignored shard_passed <<<"$counts"
+  if counts=$(document_counts "$work/shard-$i.xml") && suite=$(suite_element "$work/shard-$i.xml"); then
+    read -r shard_tests shard_failed _ shard_ignored shard_passed <<<"$counts"
     tests=$((tests + shard_tests))
     failed=$((failed + shard_failed))
-    errors=$((errors + shard_errors))
     ignored=$((ignored + shard_ignored))
     passed=$((passed + shard_passed))
     suites+=$suite
@@ -112,7 +112,6 @@ for ((i = 0; i < shards; i++)); do
     echo "shard $i: no complete JUnit document in $work/shard-$i.xml" >&2
     [ "$combined" -ne 0 ] || combined=1
     incomplete=$((incomplete + 1))
-    errors=$((errors + 1))
     suites+="<testsuite name=\"shard $i\" package=\"test\" id=\"$i\" errors=\"1\" failures=\"0\""
     suites+=" tests=\"1\" skipped=\"0\" ><testcase classname=\"shard\" name=\"shard $i of $shards\""
     suites+=" time=\"0\"><error type=\"incomplete\" message=\"no complete JUnit document;"
@@ -123,8 +122,10 @@ done
 merged="$work/merged.xml"
 {
   printf '<?xml version="1.0" encoding="UTF-8"?>'
-  printf '<testsuites tests="%d" failures="%d" errors="%d">' \
-    "$((tests + incomplete))" "$failed" "$errors"
+  # No totals on the root: the schema has no skipped count there, and readers
+  # that find totals on the root take skipped tests for passed ones. Each
+  # suite carries its own, and readers add them up.
+  printf '<testsuites>'
   printf '%s' "$suites"
   printf '</testsuites>\n'
 } >"$merged"

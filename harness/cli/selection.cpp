@@ -24,6 +24,10 @@ bool matches_any(const std::string& name, const std::vector<std::string>& patter
 bool is_kept(const RunConfig& config, const TestMeta& meta) {
     if (!config.filters.empty() && !matches_any(meta.name, config.filters, config.exact_match))
         return false;
+    if (!config.engine_filters.empty() &&
+        !matches_any(meta.name, config.engine_filters, config.exact_match)) {
+        return false;
+    }
     if (matches_any(meta.name, config.skip_patterns, config.exact_match))
         return false;
     if (config.skip_expected_panics &&

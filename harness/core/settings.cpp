@@ -39,6 +39,18 @@ std::optional<std::size_t> parse_size(std::string_view text) {
     return static_cast<std::size_t>(*number);
 }
 
+std::optional<std::vector<std::string>> parse_name_list(std::string_view text) {
+    std::vector<std::string> names;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        if (!text.substr(0, comma).empty())
+            names.emplace_back(text.substr(0, comma));
+        if (comma == std::string_view::npos)
+            return names;
+        text.remove_prefix(comma + 1);
+    }
+}
+
 std::optional<std::size_t> parse_thread_count(std::string_view text) {
     const std::optional<std::size_t> count = parse_size(text);
     if (count == 0u)

@@ -28,6 +28,10 @@ namespace {
 // forks inherits the handler, and its exit() is its own business.
 std::atomic<pid_t> running_process{0};
 
+// Read by the same handler, for the same reason: the partial report file the
+// run is writing, nothing when it writes none. Points at a guard's string.
+std::atomic<const std::string*> partial_report_file{nullptr};
+
 std::string exit_message(std::string_view function, int status) {
     if (const SharedTestContext& context = current_test_context())
         return fmt::format("error: test `{}` called {}({}) during the run\n", context->test().name,
@@ -42,6 +46,10 @@ void end_run(std::string_view function, int status) {
         return;
     // Standard error is the last place to report to; the status tells either way.
     (void)write_all_fd(2, exit_message(function, status));
+    // A file that stays behind is only clutter beside the final path, which
+    // holds nothing either way; there is no one left to tell.
+    if (const std::string* partial = partial_report_file.load())
+        (void)::unlink(partial->c_str());
     exit_process(101);
 }
 
@@ -80,6 +88,14 @@ ExitDuringRunGuard::ExitDuringRunGuard() {
 
 ExitDuringRunGuard::~ExitDuringRunGuard() {
     running_process.store(0);
+}
+
+PartialFileRemovedOnExit::PartialFileRemovedOnExit(std::string path) : path_(std::move(path)) {
+    partial_report_file.store(&path_);
+}
+
+PartialFileRemovedOnExit::~PartialFileRemovedOnExit() {
+    partial_report_file.store(nullptr);
 }
 
 }  // namespace qor

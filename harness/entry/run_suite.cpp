@@ -17,6 +17,7 @@
 #include "entry/terminate_during_run.hpp"
 #include "panic/panic.hpp"
 #include "panic/panic_report.hpp"
+#include "report/report_file_place.hpp"
 #include "report/writer_factory.hpp"
 #include "run/processors.hpp"
 #include "run/stack_size_setting.hpp"
@@ -41,6 +42,26 @@ void finish_run(const IoResult<bool>& result) {
     exit_process(101);
 }
 
+// What an earlier run left at the report file's path goes before anything
+// can stop this run, so that a run that never completes leaves no file there.
+void clear_report_file_of_run() {
+    const std::optional<std::string> path = read_setting(settings::xml_output_file).text;
+    if (!path)
+        return;
+    if (const IoStatus cleared = clear_report_file(*path); !cleared) {
+        fail_with_error_line(
+            fmt::format("error: io error when running tests: {}\n", cleared.error().describe()));
+    }
+}
+
+// The file name of the executable, from the process's first argument.
+std::string executable_name(const std::vector<std::string>& arguments) {
+    if (arguments.empty())
+        return "test";
+    const std::string& program = arguments.front();
+    return program.substr(program.find_last_of('/') + 1);
+}
+
 void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>& arguments) {
     ParseResult parsed = parse_command_line(arguments);
     if (std::holds_alternative<HelpShown>(parsed))
@@ -57,15 +78,21 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
         }
         return;
     }
-    // Sharding concerns runs only: a listing shows every test whatever the variables say.
+    // Refused before either file is touched: opening one empties the other,
+    // and clearing the report file would remove the log.
+    if (const std::optional<std::string> clash =
+            output_file_clash(config.log_path, read_setting(settings::xml_output_file).text))
+        fail_with_error_line(fmt::format("error: {}\n", *clash));
+    // The engines' variables concern runs only: a listing shows every test
+    // and leaves the report file alone, whatever the variables say.
+    clear_report_file_of_run();
+    config.engine_filters =
+        read_setting(settings::test_only).value.value_or(std::vector<std::string>{});
+    config.executable_name = executable_name(arguments);
     const ShardReading shard = shard_for_run();
     if (const auto* error = std::get_if<ShardSettingError>(&shard))
         fail_with_error_line(fmt::format("error: {}\n", error->message));
     config.shard = std::get<std::optional<Shard>>(shard);
-    // Refused before either file is opened: opening one empties the other.
-    if (const std::optional<std::string> clash =
-            output_file_clash(config.log_path, read_setting(settings::xml_output_file).text))
-        fail_with_error_line(fmt::format("error: {}\n", *clash));
     // A stack size no thread can be given would otherwise show only as the
     // tests start: it is refused before anything of the run is written.
     if (const IoStatus usable = check_test_stack_size(); !usable) {

@@ -8,7 +8,9 @@
 #include "cli/selection.hpp"
 #include "cli/sharding.hpp"
 #include "core/settings.hpp"
+#include "entry/exit_during_run.hpp"
 #include "qor/panic.hpp"
+#include "report/report_file_place.hpp"
 #include "report/report_file_writer.hpp"
 #include "report/run_reporter.hpp"
 #include "report/terminal.hpp"
@@ -92,9 +94,12 @@ IoResult<bool> run_tests(const RunConfig& given, std::span<const TestCase> tests
     }
     // The engines' report file is a protocol of its own, not a report format:
     // it needs no unstable options.
+    std::optional<PartialFileRemovedOnExit> partial_report;
     if (const std::optional<std::string> path = read_setting(settings::xml_output_file).text) {
+        partial_report.emplace(partial_report_path(*path));
         IoResult<std::unique_ptr<ReportWriter>> with_file =
-            ReportFileWriter::create(std::move(writer), *path);
+            ReportFileWriter::create(std::move(writer), *path,
+                                     {.executable = config.executable_name, .shard = config.shard});
         if (!with_file)
             return with_file.error();
         writer = std::move(*with_file);

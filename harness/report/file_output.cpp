@@ -2,8 +2,10 @@
 
 namespace qor {
 
-IoResult<std::unique_ptr<FileOutput>> FileOutput::create(const std::string& path) {
-    IoResult<LogFile> file = LogFile::create(path);
+IoResult<std::unique_ptr<FileOutput>> FileOutput::create(const std::string& path,
+                                                         ExpectedFile expected,
+                                                         std::string_view what) {
+    IoResult<LogFile> file = LogFile::create(path, expected, what);
     if (!file)
         return file.error();
     return std::make_unique<FileOutput>(std::move(*file));

@@ -67,6 +67,12 @@ std::string to_cdata(std::string_view text) {
     return "<![CDATA[" + sections + "]]>";
 }
 
+std::string to_one_cdata(std::string_view text) {
+    std::string section(text);
+    replace_all(section, "]]>", "]]]]><![CDATA[>");
+    return "<![CDATA[" + section + "]]>";
+}
+
 std::string xml_character_data(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());

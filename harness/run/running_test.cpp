@@ -11,6 +11,7 @@
 
 #include "core/io_error.hpp"
 #include "panic/panic.hpp"
+#include "panic/panic_report.hpp"
 #include "panic/test_context.hpp"
 #include "qor/panic.hpp"
 #include "run/forked_child.hpp"
@@ -51,20 +52,30 @@ class CompletionOnce {
         : test_id_(test_id), meta_(meta), sender_(sender), context_(context) {}
     ~CompletionOnce() {
         if (!sent_)
-            send(Outcome::failed_with_message("the test's thread exited without returning"),
-                 std::nullopt);
+            send(Outcome::failed_with_message("the test's thread exited without returning"), {});
     }
     CompletionOnce(const CompletionOnce&) = delete;
     CompletionOnce& operator=(const CompletionOnce&) = delete;
 
-    void send(Outcome outcome, std::optional<std::chrono::nanoseconds> duration) {
+    //! What the body's run left besides its outcome; empty when it did not return.
+    struct Measured {
+        //! The duration reports show: only when the run reports time.
+        std::optional<std::chrono::nanoseconds> duration;
+        //! How long the body ran, always measured (the report file shows it).
+        std::optional<std::chrono::nanoseconds> run_time;
+        std::optional<std::string> panic_message;
+    };
+
+    void send(Outcome outcome, Measured measured) {
         sent_ = true;
         const SharedCapture& capture = context_.capture();
         sender_.send(TestCompletion{.test_id = test_id_,
                                     .meta = meta_,
                                     .outcome = std::move(outcome),
-                                    .duration = duration,
-                                    .output = capture ? capture->take_contents() : std::string()});
+                                    .duration = measured.duration,
+                                    .output = capture ? capture->take_contents() : std::string(),
+                                    .run_time = measured.run_time,
+                                    .panic_message = std::move(measured.panic_message)});
     }
 
   private:
@@ -128,7 +139,7 @@ void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
         no_capture ? nullptr : std::make_shared<CaptureBuffer>());
     CompletionOnce completion(test_id, meta, sender, *context);
     std::optional<FailurePayload> payload;
-    std::optional<std::chrono::nanoseconds> duration;
+    CompletionOnce::Measured measured;
     {
         // Removed afterwards: a body run on the main thread leaves that
         // thread as it was.
@@ -136,8 +147,7 @@ void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
         // As late as can be: the report is likely out by now, and nothing waits.
         if (gate != nullptr)
             gate->wait_until_open();
-        const std::optional<Clock::time_point> started =
-            policy ? std::optional(Clock::now()) : std::nullopt;
+        const Clock::time_point started = Clock::now();
 
         // Bodies return nothing, which counts as a passing status: only a
         // panic (or an escaping exception) leaves a payload. An exception is
@@ -150,16 +160,20 @@ void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
         // A child that the body forked has no run to report to.
         end_if_forked_child(payload.has_value());
 
-        if (started)
-            duration =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - *started);
+        measured.run_time =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started);
+        if (policy)
+            measured.duration = measured.run_time;
+        if (payload)
+            measured.panic_message =
+                std::string(payload->text().value_or(non_text_payload_message));
     }
 
-    completion.send(
-        with_panicked_threads(with_failed_checks(classify_outcome(meta, payload, policy, duration),
-                                                 context->checks().count()),
-                              context->panicked_threads()),
-        duration);
+    Outcome outcome = with_panicked_threads(
+        with_failed_checks(classify_outcome(meta, payload, policy, measured.duration),
+                           context->checks().count()),
+        context->panicked_threads());
+    completion.send(std::move(outcome), std::move(measured));
 }
 
 void join_test(TestThreadHandle& handle, TestCompletion& completion) {

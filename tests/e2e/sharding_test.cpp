@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -44,7 +44,8 @@ Environment engine_environment(Environment extra = {}) {
     Environment environment = {{"TEST_TOTAL_SHARDS", std::nullopt},
                                {"TEST_SHARD_INDEX", std::nullopt},
                                {"TEST_SHARD_STATUS_FILE", std::nullopt},
-                               {"XML_OUTPUT_FILE", std::nullopt}};
+                               {"XML_OUTPUT_FILE", std::nullopt},
+                               {"TESTBRIDGE_TEST_ONLY", std::nullopt}};
     for (auto& [name, value] : extra)
         environment[name] = std::move(value);
     return environment;
@@ -68,7 +69,6 @@ struct JsonRun {
     std::vector<std::string> started;
     std::size_t test_count = 0;
     std::size_t filtered_out = 0;
-    std::set<std::string> ran;  //!< tests whose result is not "ignored"
 };
 
 std::vector<std::string> all_matches(const std::string& text, const std::string& pattern) {
@@ -100,10 +100,6 @@ JsonRun json_run(const std::string& suite, const std::vector<std::string>& argum
     run.started = all_matches(result.out, "\"event\": \"started\", \"name\": \"([^\"]*)\"");
     run.test_count = number_after(result.out, "test_count");
     run.filtered_out = number_after(result.out, "filtered_out");
-    for (const std::string& name :
-         all_matches(result.out, "\"name\": \"([^\"]*)\", \"event\": \"(?:ok|failed)\"")) {
-        run.ran.insert(name);
-    }
     return run;
 }
 
@@ -259,6 +255,55 @@ TEST(Sharding, BadValuesStopTheRunBeforeAnythingRuns) {
     }
 }
 
+// The engine's test filter selects as filters on the command line do, before
+// the run is split into shards; listings ignore it.
+TEST(EngineTestFilter, SelectsBeforeShardingAndNarrowsTheCommandLine) {
+    const std::vector<std::string> include = {"--include-ignored"};
+    const std::string compute = "generated_compute_exchange_graph_runs_end_to_end";
+    const std::string host = "generated_host_exchange_graph_runs_end_to_end";
+    const std::string multi_epoch = "generated_multi_epoch_host_exchange_runs_end_to_end";
+    const std::string randomized = "randomized_exchange_graphs_run_end_to_end";
+    const struct {
+        std::string filter;
+        std::vector<std::string> arguments;
+        std::vector<std::string> started;
+    } cases[] = {
+        {"", {}, sorted(qor_test::hardware_test_names)},
+        {",", {}, sorted(qor_test::hardware_test_names)},
+        {"host", {}, {host, multi_epoch}},
+        {"compute,randomized", {}, {compute, randomized}},
+        {randomized + ",host", {"--exact"}, {randomized}},
+        {"host,randomized", {"graph"}, {host, randomized}},
+    };
+    for (const auto& c : cases) {
+        const Environment filtered = engine_environment({{"TESTBRIDGE_TEST_ONLY", c.filter}});
+        const JsonRun run =
+            json_run(QOR_HARDWARE_E2E, concatenated(include, c.arguments), filtered);
+        EXPECT_EQ(sorted(run.started), c.started) << '"' << c.filter << '"';
+        EXPECT_EQ(run.filtered_out, 6 - c.started.size()) << '"' << c.filter << '"';
+    }
+    // Two shards share the filtered tests; neither runs another.
+    std::vector<std::string> shards;
+    for (std::size_t index = 0; index < 2; ++index) {
+        const JsonRun shard =
+            json_run(QOR_HARDWARE_E2E, include,
+                     shard_environment(index, 2, {{"TESTBRIDGE_TEST_ONLY", "remote"}}));
+        EXPECT_EQ(shard.started.size(), 1u) << "shard " << index;
+        shards.insert(shards.end(), shard.started.begin(), shard.started.end());
+    }
+    EXPECT_EQ(sorted(shards),
+              (std::vector<std::string>{"generated_remote_tile_d2h_runs_end_to_end",
+                                        "generated_remote_tile_h2d_and_d2h_run_end_to_end"}));
+
+    const ProcessResult whole =
+        run_process(QOR_HARDWARE_E2E, {"--list"}, {.environment = engine_environment()});
+    const ProcessResult listed =
+        run_process(QOR_HARDWARE_E2E, {"--list"},
+                    {.environment = engine_environment({{"TESTBRIDGE_TEST_ONLY", "host"}})});
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(listed.out, whole.out);
+}
+
 TEST(ShardStatusFile, CreatedOrTouchedByARun) {
     qor_test::TempDir temp;
     const std::string status = temp.file("status");
@@ -319,8 +364,8 @@ TEST(ReportFile, HoldsExactlyTheShardsTestsAndValidates) {
                          shard_environment(index, 3, {{"XML_OUTPUT_FILE", report}}));
             const std::string document = qor_test::read_file(report);
             expect_valid_junit(report);
-            EXPECT_EQ(testcase_names(document),
-                      std::vector<std::string>(shard.ran.begin(), shard.ran.end()))
+            // Every test of the shard has a testcase, ignored ones too.
+            EXPECT_EQ(testcase_names(document), sorted(shard.started))
                 << run.what << ", shard " << index;
             EXPECT_NE(document.find(" tests=\"" + std::to_string(shard.test_count) + "\""),
                       std::string::npos)
@@ -329,17 +374,21 @@ TEST(ReportFile, HoldsExactlyTheShardsTestsAndValidates) {
     }
 }
 
+// What differs from run to run: thread ids in panic reports, times, the start.
+std::string without_run_details(const std::string& text) {
+    std::string stable =
+        std::regex_replace(text, std::regex("' \\([0-9]+\\) panicked"), "' (<id>) panicked");
+    stable = std::regex_replace(stable, std::regex(" time=\"[0-9.]+\""), " time=\"T\"");
+    return std::regex_replace(stable, std::regex(" timestamp=\"[-0-9T:]+Z\""), " timestamp=\"S\"");
+}
+
 // What a fixture test writes straight to descriptor 1, uncaptured, into any report.
 constexpr std::string_view direct_write = "run fixture: direct write\n";
 
-// The JUnit document of a fixture run, as the junit format writes it to standard output.
-std::string junit_on_stdout(const std::vector<std::string>& arguments) {
-    const ProcessResult result =
-        run_process(test_paths::fixture_suite,
-                    concatenated({"-Z", "unstable-options", "--format", "junit"}, arguments),
-                    {.environment = engine_environment({{"QOR_TEST_UNSTABLE", "1"}})});
-    EXPECT_EQ(result.exit_code, 101) << result.err;
-    return result.out;
+std::string host_name() {
+    char name[256] = {};
+    EXPECT_EQ(::gethostname(name, sizeof name - 1), 0);
+    return name;
 }
 
 TEST(ReportFile, SameDocumentWhateverFormatGoesToStandardOutput) {
@@ -358,13 +407,7 @@ TEST(ReportFile, SameDocumentWhateverFormatGoesToStandardOutput) {
     for (const bool show_output : {false, true}) {
         const std::vector<std::string> arguments =
             show_output ? concatenated(selection, {"--show-output"}) : selection;
-        const std::string on_stdout = junit_on_stdout(arguments);
-        // The file is the same document without what tests wrote to the terminal themselves.
-        const std::size_t direct = on_stdout.find(direct_write);
-        ASSERT_NE(direct, std::string::npos) << on_stdout;
-        const std::string expected = qor_test::normalised(
-            on_stdout.substr(0, direct) + on_stdout.substr(direct + direct_write.size()));
-        ASSERT_NE(expected.find("<testcase"), std::string::npos) << expected;
+        std::optional<std::string> first;
         for (const auto& c : cases) {
             qor_test::TempDir temp;
             const std::string report = temp.file("report.xml");
@@ -375,17 +418,34 @@ TEST(ReportFile, SameDocumentWhateverFormatGoesToStandardOutput) {
                 run_process(test_paths::fixture_suite, concatenated(c.format, arguments),
                             {.environment = environment});
             EXPECT_EQ(result.exit_code, 101) << c.what << result.err;
-            EXPECT_EQ(qor_test::normalised(qor_test::read_file(report)), expected) << c.what;
-            if (c.format.size() == 4 && c.format[3] == "junit") {
-                EXPECT_EQ(
-                    qor_test::normalised(result.out),
-                    qor_test::normalised(qor_test::read_file(report)).insert(direct, direct_write));
+            const std::string document = without_run_details(qor_test::read_file(report));
+            expect_valid_junit(report);
+            // Never what tests wrote to the terminal themselves.
+            EXPECT_EQ(document.find(direct_write), std::string::npos) << c.what << document;
+            EXPECT_NE(document.find(R"(<testsuite name="fixture_suite" package="fixture_suite" )"
+                                    R"(id="0" )"),
+                      std::string::npos)
+                << document;
+            if (!first)
+                first = document;
+            EXPECT_EQ(document, *first) << c.what;
+            // Standard output keeps the pinned document of the junit format
+            // (with the test's direct write after its declaration).
+            if (c.gate && c.format[3] == "junit") {
+                EXPECT_EQ(result.out.rfind(R"(<?xml version="1.0" encoding="UTF-8"?>)", 0), 0u)
+                    << result.out;
+                EXPECT_NE(result.out.find(R"(<testsuites><testsuite name="test" package="test" )"
+                                          R"(id="0" )"),
+                          std::string::npos)
+                    << result.out;
             }
         }
     }
 }
 
-TEST(ReportFile, IsEmptiedFirstAndNotWrittenByAListing) {
+TEST(ReportFile, IsRemovedFirstAndNotTouchedByAListing) {
+    if (::access(xmllint, X_OK) != 0)
+        GTEST_SKIP() << "xmllint is not installed";
     qor_test::TempDir temp;
     const std::string report = temp.file("report.xml");
     std::ofstream(report) << std::string(10000, 'x');
@@ -399,11 +459,102 @@ TEST(ReportFile, IsEmptiedFirstAndNotWrittenByAListing) {
         run_process(test_paths::hardware_e2e, {},
                     {.environment = engine_environment({{"XML_OUTPUT_FILE", report}})});
     EXPECT_EQ(ran.exit_code, 0) << ran.err;
-    EXPECT_EQ(qor_test::read_file(report),
-              R"(<?xml version="1.0" encoding="UTF-8"?><testsuites><testsuite name="test" )"
-              R"(package="test" id="0" errors="0" failures="0" tests="6" skipped="6" >)"
-              R"(<system-out/><system-err/></testsuite></testsuites>)"
-              "\n");
+    const std::string document = qor_test::read_file(report);
+    expect_valid_junit(report);
+    EXPECT_EQ(without_run_details(document.substr(0, document.find("<testcase"))),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              R"(<testsuites><testsuite name="hardware_e2e" package="hardware_e2e" id="0" )"
+              R"(tests="6" failures="0" errors="0" skipped="6" time="T" timestamp="S" )"
+              R"(hostname=")" +
+                  host_name() + R"(">)");
+    EXPECT_EQ(testcase_names(document), sorted(qor_test::hardware_test_names));
+    EXPECT_EQ(all_matches(document, "(<skipped message=\"" +
+                                        std::string(qor_test::hardware_ignore_reason) + "\"/>)")
+                  .size(),
+              6u)
+        << document;
+}
+
+// The final path holds a complete document or nothing, however the run ends.
+TEST(ReportFile, WholeOrAbsentWhateverEndsTheRun) {
+    if (::access(xmllint, X_OK) != 0)
+        GTEST_SKIP() << "xmllint is not installed";
+    const struct {
+        const char* what;
+        const char* suite;
+        std::vector<std::string> arguments;
+        Environment extra;
+        bool killed_once_started;
+        int exit_code;
+        bool leaves_document;
+    } cases[] = {
+        {"killed while a test runs",
+         QOR_MISBEHAVING_SUITE,
+         {"--ignored", "--exact", "slow_announces_then_sleeps"},
+         {},
+         true,
+         -1,
+         false},
+        {"a test calls exit()",
+         QOR_MISBEHAVING_SUITE,
+         {"--ignored", "--exact", "exit_zero"},
+         {},
+         false,
+         101,
+         false},
+        {"bad shard values",
+         QOR_HARDWARE_E2E,
+         {},
+         {{"TEST_TOTAL_SHARDS", "0"}, {"TEST_SHARD_INDEX", "0"}},
+         false,
+         101,
+         false},
+        {"unusable stack size",
+         QOR_HARDWARE_E2E,
+         {},
+         {{"QOR_TEST_STACK_SIZE", "18446744073709551615"}},
+         false,
+         101,
+         false},
+        {"a failing run", QOR_FIXTURE_SUITE, {"basics"}, {}, false, 101, true},
+        {"a passing run", QOR_HARDWARE_E2E, {}, {}, false, 0, true},
+    };
+    for (const auto& c : cases) {
+        qor_test::TempDir temp;
+        const std::string report = temp.file("report.xml");
+        std::ofstream(report) << R"(<?xml version="1.0" encoding="UTF-8"?><testsuites/>)";
+        Environment extra = c.extra;
+        extra["XML_OUTPUT_FILE"] = report;
+        ProcessOptions options{.environment = engine_environment(extra)};
+        if (c.killed_once_started) {
+            options.stop_when = [](const std::string& out) {
+                return out.find("slow test started\n") != std::string::npos;
+            };
+        }
+        const ProcessResult result = run_process(c.suite, c.arguments, options);
+        if (c.killed_once_started) {
+            EXPECT_EQ(result.signal, SIGKILL) << c.what << result.err;
+        } else {
+            EXPECT_EQ(result.exit_code, c.exit_code) << c.what << result.err;
+        }
+        // Nothing else is left either, but after a kill: no one removes the
+        // partial document then.
+        if (!c.killed_once_started) {
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
+                left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, c.leaves_document ? std::vector<std::string>{"report.xml"}
+                                              : std::vector<std::string>{})
+                << c.what;
+        }
+        if (c.leaves_document) {
+            expect_valid_junit(report);
+            EXPECT_NE(qor_test::read_file(report).find("<testcase"), std::string::npos) << c.what;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(report)))
+                << c.what << ": " << qor_test::read_file(report);
+        }
+    }
 }
 
 TEST(ReportFile, ErrorsEndTheRunAsIoErrors) {
@@ -411,13 +562,15 @@ TEST(ReportFile, ErrorsEndTheRunAsIoErrors) {
     const struct {
         std::string path;
         std::string error;
-        bool stdout_empty;
     } cases[] = {
         {temp.file("missing/report.xml"),
-         R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })", true},
-        {temp.path(), R"(Os { code: 21, kind: IsADirectory, message: "Is a directory" })", true},
-        {"/dev/full", R"(Os { code: 28, kind: StorageFull, message: "No space left on device" })",
-         false},
+         R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })"},
+        {"", R"(Os { code: 2, kind: NotFound, message: "No such file or directory" })"},
+        {temp.path(), "Custom { kind: InvalidInput, error: \"XML_OUTPUT_FILE `" + temp.path() +
+                          "` is a directory, not a regular file\" }"},
+        // Written beside and renamed into place: only a regular file can be.
+        {"/dev/null", R"(Custom { kind: InvalidInput, error: "XML_OUTPUT_FILE `/dev/null` is a )"
+                      R"(character device, not a regular file" })"},
     };
     for (const auto& c : cases) {
         const ProcessResult result = run_process(
@@ -426,10 +579,8 @@ TEST(ReportFile, ErrorsEndTheRunAsIoErrors) {
                  {{"XML_OUTPUT_FILE", c.path}, {"QOR_SIM_LOG", temp.file("launches")}})});
         EXPECT_EQ(result.exit_code, 101) << c.path;
         EXPECT_EQ(result.err, "error: io error when running tests: " + c.error + "\n") << c.path;
-        if (c.stdout_empty) {
-            EXPECT_EQ(result.out, "") << c.path;
-            EXPECT_FALSE(std::ifstream(temp.file("launches")).good()) << c.path;
-        }
+        EXPECT_EQ(result.out, "") << c.path;
+        EXPECT_FALSE(std::ifstream(temp.file("launches")).good()) << c.path;
     }
 }
 
@@ -470,13 +621,16 @@ TEST(RunShardsScript, MergesTheShardsOfAPassingRun) {
         expect_valid_junit(run.merged_path);
         const std::string merged = qor_test::read_file(run.merged_path);
         EXPECT_EQ(testcase_names(merged), sorted(qor_test::hardware_test_names));
-        EXPECT_EQ(merged.rfind(R"(<?xml version="1.0" encoding="UTF-8"?><testsuites tests="6" )"
-                               R"(failures="0" errors="0"><testsuite )",
-                               0),
-                  0u)
+        // Totals are the suites' own: the root has none a reader could misread.
+        EXPECT_EQ(
+            merged.rfind(R"(<?xml version="1.0" encoding="UTF-8"?><testsuites><testsuite )", 0), 0u)
             << merged;
-        EXPECT_EQ(all_matches(merged, "<testsuite [^>]* id=\"([0-9]+)\"").size(),
-                  std::stoul(shards));
+        std::vector<std::string> ids;
+        for (std::size_t index = 0; index < std::stoul(shards); ++index)
+            ids.push_back(std::to_string(index));
+        EXPECT_EQ(all_matches(merged, "<testsuite name=\"hardware_e2e shard [0-9]+ of " + shards +
+                                          "\"[^>]* id=\"([0-9]+)\""),
+                  ids);
         std::filesystem::remove_all(shard_directory(run.merged_path));
     }
 }
@@ -501,8 +655,7 @@ TEST(RunShardsScript, ReportsFailuresAndIgnoredTestsOfTheWholeRun) {
                                "; incomplete shards: 0; result: FAILED");
     EXPECT_NE(run.result.err.find("exit status 101"), std::string::npos) << run.result.err;
     expect_valid_junit(run.merged_path);
-    EXPECT_EQ(testcase_names(qor_test::read_file(run.merged_path)),
-              std::vector<std::string>(whole.ran.begin(), whole.ran.end()));
+    EXPECT_EQ(testcase_names(qor_test::read_file(run.merged_path)), sorted(whole.started));
     std::filesystem::remove_all(shard_directory(run.merged_path));
 }
 
@@ -518,7 +671,9 @@ TEST(RunShardsScript, RefusesAnExecutableThatDoesNotShard) {
         << run.result.err;
     // The merged document still tells a build server that something is missing.
     expect_valid_junit(run.merged_path);
-    EXPECT_NE(qor_test::read_file(run.merged_path).find("errors=\"2\""), std::string::npos);
+    EXPECT_EQ(
+        all_matches(qor_test::read_file(run.merged_path), "<testsuite [^>]*(errors=\"1\")").size(),
+        2u);
     std::filesystem::remove_all(shard_directory(run.merged_path));
 }
 

@@ -1,6 +1,11 @@
-// The report file beside the chosen format: the same document the JUnit
-// format writes, and its errors ending the run.
+// The report file beside the chosen format: the engines' document written
+// under a partial name and renamed into place when complete, the chosen
+// format untouched, and the file's errors ending the run.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -10,6 +15,7 @@
 
 #include "report/json.hpp"
 #include "report/junit.hpp"
+#include "report/report_file_place.hpp"
 #include "report/report_file_writer.hpp"
 #include "report/run_reporter.hpp"
 #include "report_writer_fixture.hpp"
@@ -19,12 +25,21 @@ namespace {
 
 using namespace report_test;
 
+const qor::ReportFileSuite suite{.executable = "suite_bin"};
+
+qor::TestCompletion measured(qor::TestCompletion result, std::chrono::nanoseconds run_time) {
+    result.run_time = run_time;
+    return result;
+}
+
 std::vector<qor::TestCompletion> results() {
+    qor::TestCompletion fails = completion(test_meta("fails"), Outcome::failed(), "panicked\n");
+    fails.panic_message = "tile 7 is stuck\nmore";
     return {
-        completion(test_meta("passes"), Outcome::ok(), "printed\n", 3ms),
-        completion(test_meta("fails"), Outcome::failed(), "panicked ]]> here\n"),
+        measured(completion(test_meta("passes"), Outcome::ok(), "printed\n"), 3ms),
+        measured(std::move(fails), 250us),
         completion(report_test::ignored_meta("waits", "needs the card"), Outcome::ignored()),
-        completion(test_meta("too_slow"), Outcome::time_limit_exceeded(), "", 2s),
+        measured(completion(test_meta("too_slow"), Outcome::time_limit_exceeded(), "", 2s), 2s),
     };
 }
 
@@ -39,11 +54,12 @@ qor::IoResult<bool> run(qor::ReportWriter& writer) {
     return reporter.end_run();
 }
 
-TEST(ReportFileWriter, FileHoldsTheJunitDocumentBesideTheChosenFormat) {
-    RecordedOutput junit_alone;
-    qor::JunitReportWriter junit(memory_output(junit_alone));
-    ASSERT_TRUE(run(junit).ok());
+bool exists(const std::string& path) {
+    struct stat entry {};
+    return ::lstat(path.c_str(), &entry) == 0;
+}
 
+TEST(ReportFileWriter, DocumentGetsIntoPlaceWholeWhenTheRunEnds) {
     RecordedOutput json_alone;
     qor::JsonEventWriter json(memory_output(json_alone));
     ASSERT_TRUE(run(json).ok());
@@ -52,29 +68,48 @@ TEST(ReportFileWriter, FileHoldsTheJunitDocumentBesideTheChosenFormat) {
     const std::string path = temp.file("report.xml");
     RecordedOutput json_beside_file;
     auto writer = qor::ReportFileWriter::create(
-        std::make_unique<qor::JsonEventWriter>(memory_output(json_beside_file)), path);
+        std::make_unique<qor::JsonEventWriter>(memory_output(json_beside_file)), path, suite);
     ASSERT_TRUE(writer.ok()) << writer.error().describe();
+    EXPECT_FALSE(exists(path));
+    EXPECT_TRUE(exists(qor::partial_report_path(path)));
     const qor::IoResult<bool> passed = run(**writer);
     ASSERT_TRUE(passed.ok()) << passed.error().describe();
     EXPECT_FALSE(passed.value());
-    EXPECT_EQ(qor_test::read_file(path), junit_alone.text);
     EXPECT_EQ(json_beside_file.text, json_alone.text);
+    EXPECT_FALSE(exists(qor::partial_report_path(path)));
+
+    const std::string document = qor_test::read_file(path);
+    for (const char* piece : {
+             R"(<testcase classname="integration" name="passes" time="0.003"/>)",
+             R"(<testcase classname="integration" name="fails" time="0.00025">)"
+             R"(<failure message="tile 7 is stuck" type="panic"><![CDATA[panicked)"
+             "\n]]></failure></testcase>",
+             R"(<testcase classname="integration" name="waits" time="0">)"
+             R"(<skipped message="needs the card"/></testcase>)",
+             R"(<testcase classname="integration" name="too_slow" time="2"><failure )",
+             R"(<testsuite name="suite_bin" package="suite_bin" id="0" tests="4" failures="2" )"
+             R"(errors="0" skipped="1" time=")",
+         }) {
+        EXPECT_NE(document.find(piece), std::string::npos) << piece << "\nin:\n" << document;
+    }
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    EXPECT_NE(document.find(std::string(" hostname=\"") + host + "\""), std::string::npos);
 }
 
-TEST(ReportFileWriter, FileIsCreatedOrEmptiedUpFront) {
+TEST(ReportFileWriter, RunThatNeverEndsLeavesNoFileAtAll) {
     qor_test::TempDir temp;
     const std::string path = temp.file("report.xml");
     {
-        std::ofstream old(path);
-        old << "an older report that is much longer than a declaration";
+        RecordedOutput recorded;
+        auto writer = qor::ReportFileWriter::create(
+            std::make_unique<qor::JsonEventWriter>(memory_output(recorded)), path, suite);
+        ASSERT_TRUE(writer.ok());
+        ASSERT_TRUE((*writer)->begin_run(1, std::nullopt).ok());
+        ASSERT_TRUE((*writer)->flush().ok());
     }
-    RecordedOutput recorded;
-    auto writer = qor::ReportFileWriter::create(
-        std::make_unique<qor::JunitReportWriter>(memory_output(recorded)), path);
-    ASSERT_TRUE(writer.ok());
-    EXPECT_EQ(qor_test::read_file(path), "");
-    ASSERT_TRUE((*writer)->begin_run(0, std::nullopt).ok());
-    EXPECT_EQ(qor_test::read_file(path), recorded.text);
+    EXPECT_FALSE(exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
 TEST(ReportFileWriter, ErrorsOfTheFileAreTheRunsErrors) {
@@ -82,30 +117,71 @@ TEST(ReportFileWriter, ErrorsOfTheFileAreTheRunsErrors) {
     RecordedOutput recorded;
     auto missing_directory = qor::ReportFileWriter::create(
         std::make_unique<qor::JunitReportWriter>(memory_output(recorded)),
-        temp.file("no/such/dir/report.xml"));
+        temp.file("no/such/dir/report.xml"), suite);
     ASSERT_FALSE(missing_directory.ok());
     EXPECT_EQ(missing_directory.error().os_code(), ENOENT);
 
-    auto full_device = qor::ReportFileWriter::create(
-        std::make_unique<qor::JunitReportWriter>(memory_output(recorded)), "/dev/full");
-    ASSERT_TRUE(full_device.ok());
-    const qor::IoResult<bool> result = run(**full_device);
+    // The final path turned into a directory while the run went on: the
+    // rename fails, and the partial file goes with the writer.
+    const std::string path = temp.file("report.xml");
+    auto writer = qor::ReportFileWriter::create(
+        std::make_unique<qor::JsonEventWriter>(memory_output(recorded)), path, suite);
+    ASSERT_TRUE(writer.ok());
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    const qor::IoResult<bool> result = run(**writer);
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().os_code(), ENOSPC);
+    EXPECT_EQ(result.error().os_code(), EISDIR) << result.error().describe();
+    (*writer).reset();
+    EXPECT_FALSE(exists(qor::partial_report_path(path)));
 }
 
-TEST(ReportFileWriter, ErrorOfTheChosenFormatStopsBeforeTheFile) {
+TEST(ReportFileWriter, ErrorOfTheChosenFormatLeavesNoFile) {
     qor_test::TempDir temp;
     const std::string path = temp.file("report.xml");
     RecordedOutput recorded;
     recorded.failing_write = 1;
-    auto writer = qor::ReportFileWriter::create(
-        std::make_unique<qor::JunitReportWriter>(memory_output(recorded)), path);
-    ASSERT_TRUE(writer.ok());
-    const qor::IoStatus begun = (*writer)->begin_run(1, std::nullopt);
-    ASSERT_FALSE(begun.ok());
-    EXPECT_EQ(begun.error().os_code(), EPIPE);
-    EXPECT_EQ(qor_test::read_file(path), "");
+    {
+        auto writer = qor::ReportFileWriter::create(
+            std::make_unique<qor::JunitReportWriter>(memory_output(recorded)), path, suite);
+        ASSERT_TRUE(writer.ok());
+        const qor::IoStatus begun = (*writer)->begin_run(1, std::nullopt);
+        ASSERT_FALSE(begun.ok());
+        EXPECT_EQ(begun.error().os_code(), EPIPE);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+}
+
+TEST(ReportFilePlace, EarlierFileIsRemovedWhereTheHarnessMayWrite) {
+    qor_test::TempDir temp;
+    const std::string regular = temp.file("old.xml");
+    std::ofstream(regular) << "<testsuites/>";
+    const std::string target = temp.file("target.xml");
+    std::ofstream(target) << "kept";
+    const std::string own_link = temp.file("link.xml");
+    ASSERT_EQ(::symlink(target.c_str(), own_link.c_str()), 0);
+
+    EXPECT_TRUE(qor::clear_report_file(temp.file("absent.xml")).ok());
+    EXPECT_TRUE(qor::clear_report_file(temp.file("missing/dir.xml")).ok());
+    EXPECT_TRUE(qor::clear_report_file(regular).ok());
+    EXPECT_FALSE(exists(regular));
+    // The link goes, the file it names stays.
+    EXPECT_TRUE(qor::clear_report_file(own_link).ok());
+    EXPECT_FALSE(exists(own_link));
+    EXPECT_EQ(qor_test::read_file(target), "kept");
+
+    const qor::IoStatus directory = qor::clear_report_file(temp.path());
+    ASSERT_FALSE(directory.ok());
+    EXPECT_EQ(directory.error().describe(),
+              "Custom { kind: InvalidInput, error: \"XML_OUTPUT_FILE `" + temp.path() +
+                  "` is a directory, not a regular file\" }");
+    const qor::IoStatus empty = qor::clear_report_file("");
+    ASSERT_FALSE(empty.ok());
+    EXPECT_EQ(empty.error().os_code(), ENOENT);
+    const qor::IoStatus device = qor::clear_report_file("/dev/null");
+    ASSERT_FALSE(device.ok());
+    EXPECT_EQ(device.error().describe(),
+              R"(Custom { kind: InvalidInput, error: "XML_OUTPUT_FILE `/dev/null` is a character device, not a regular file" })");
+    EXPECT_TRUE(exists("/dev/null"));
 }
 
 }  // namespace

@@ -85,6 +85,14 @@ TEST(SelectTests, HardwareTableByFiltersSkipsAndIgnoredModes) {
         {"filter with only ignored",
          {.filters = {"randomized"}, .ignored_mode = IgnoredMode::only},
          {"6"}},
+        {"engine filters alone", {.engine_filters = {"host", "d2h"}}, {"2i", "3i", "4i", "5i"}},
+        {"engine filters narrow the command line's",
+         {.filters = {"graph"}, .engine_filters = {"host", "randomized"}},
+         {"2i", "6i"}},
+        {"engine filters match exactly with --exact",
+         {.exact_match = true,
+          .engine_filters = {"remote_tile", "generated_remote_tile_d2h_runs_end_to_end"}},
+         {"4i"}},
     };
     for (const SelectionCase& c : cases) {
         SCOPED_TRACE(c.what);

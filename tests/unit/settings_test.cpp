@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli_test_support.hpp"
 #include "core/settings.hpp"
@@ -57,6 +58,15 @@ TEST(ParseSize, RejectsWhatIsNotADecimalSize) {
     EXPECT_EQ(qor::parse_size("18446744073709551615"), 18446744073709551615u);
     for (const char* bad : {"", "-1", " 1", "1k", "18446744073709551616"})
         EXPECT_EQ(qor::parse_size(bad), std::nullopt) << '"' << bad << '"';
+}
+
+TEST(ParseNameList, SplitsAtCommasAndDropsEmptyItems) {
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(qor::parse_name_list("host"), Names{"host"});
+    EXPECT_EQ(qor::parse_name_list("a::b,host ,c"), (Names{"a::b", "host ", "c"}));
+    EXPECT_EQ(qor::parse_name_list(",a,,b,"), (Names{"a", "b"}));
+    EXPECT_EQ(qor::parse_name_list(""), Names{});
+    EXPECT_EQ(qor::parse_name_list(",,"), Names{});
 }
 
 }  // namespace

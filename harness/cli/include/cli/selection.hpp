@@ -11,7 +11,7 @@
 
 namespace qor {
 
-//! The tests kept by the filters, skip patterns, expected-panic exclusion and
+//! The tests kept by the filters (the engine's too), skip patterns, expected-panic exclusion and
 //! ignored mode, in table order. Tests kept to run have their `ignored` flag cleared.
 std::vector<TestCase> select_tests(const RunConfig& config, std::span<const TestCase> tests);
 

@@ -70,6 +70,12 @@ struct RunConfig {
     //! Set by the entry from the engine's sharding variables for a run, never
     //! by the command line; a listing ignores it.
     std::optional<Shard> shard;
+    //! Set by the entry from the engine's test filter for a run, never by the
+    //! command line: when not empty, a test must also match one of these.
+    std::vector<std::string> engine_filters;
+    //! The file name of the running executable, set by the entry for a run:
+    //! the report file's suite is named after it.
+    std::string executable_name;
 
     bool operator==(const RunConfig&) const = default;
 };

@@ -23,6 +23,12 @@ struct TestCompletion {
     std::optional<std::chrono::nanoseconds> duration;
     //! Everything captured while the body ran; not necessarily valid text.
     std::string output;
+    //! How long the body ran, measured whether or not the run reports time;
+    //! nothing when the body did not run.
+    std::optional<std::chrono::nanoseconds> run_time;
+    //! The message of the panic that ended the body (a placeholder for a
+    //! payload that is not text); nothing when the body returned.
+    std::optional<std::string> panic_message;
 };
 
 struct RunEvent {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qor {
 
@@ -68,6 +69,9 @@ std::optional<std::size_t> parse_thread_count(std::string_view text);
 //! A decimal number that fits a size.
 std::optional<std::size_t> parse_size(std::string_view text);
 
+//! A comma-separated list of names, without its empty items.
+std::optional<std::vector<std::string>> parse_name_list(std::string_view text);
+
 // --- The table: every variable the harness reads
 
 namespace settings {
@@ -118,6 +122,10 @@ inline constexpr Setting<std::string> shard_status_file{"TEST_SHARD_STATUS_FILE"
 //! A file that receives the run's JUnit document, whatever the report format.
 inline constexpr Setting<std::string> xml_output_file{"XML_OUTPUT_FILE", SettingBytes::any,
                                                       parse_text};
+//! The engine's test filter: a comma-separated list of filters, each taken as
+//! a filter of the command line is; a list without a name filters nothing.
+inline constexpr Setting<std::vector<std::string>> test_only{"TESTBRIDGE_TEST_ONLY",
+                                                             SettingBytes::any, parse_name_list};
 
 }  // namespace settings
 }  // namespace qor

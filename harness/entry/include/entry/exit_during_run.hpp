@@ -9,7 +9,11 @@
 //   "error: exit(STATUS) called during the run\n".
 // _exit and _Exit end the process at once, with no handler to see them, and
 // exit() or quick_exit() in a child process that a test forks end the child.
+// Such an exit also removes the report file's partial document, which no one
+// will complete.
 #pragma once
+
+#include <string>
 
 namespace qor {
 
@@ -22,6 +26,20 @@ class ExitDuringRunGuard {
     ~ExitDuringRunGuard();
     ExitDuringRunGuard(const ExitDuringRunGuard&) = delete;
     ExitDuringRunGuard& operator=(const ExitDuringRunGuard&) = delete;
+};
+
+//! While alive, an exit() during the run also removes the file at `path`:
+//! the report file's document while it is written, so that such an exit
+//! leaves neither a partial document nor a stray file beside the final path.
+class PartialFileRemovedOnExit {
+  public:
+    explicit PartialFileRemovedOnExit(std::string path);
+    ~PartialFileRemovedOnExit();
+    PartialFileRemovedOnExit(const PartialFileRemovedOnExit&) = delete;
+    PartialFileRemovedOnExit& operator=(const PartialFileRemovedOnExit&) = delete;
+
+  private:
+    std::string path_;
 };
 
 }  // namespace qor

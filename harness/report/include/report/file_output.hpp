@@ -14,8 +14,11 @@ namespace qor {
 //! write-all; no colour. The file is created (or emptied) as the log file is.
 class FileOutput : public ConsoleOutput {
   public:
-    //! Creates the file at `path`, or empties it when it exists.
-    static IoResult<std::unique_ptr<FileOutput>> create(const std::string& path);
+    //! Creates the file at `path`, or empties it when it exists, opened as
+    //! LogFile::create opens it (`expected` and `what` as there).
+    static IoResult<std::unique_ptr<FileOutput>> create(const std::string& path,
+                                                        ExpectedFile expected,
+                                                        std::string_view what);
 
     explicit FileOutput(LogFile file) : file_(std::move(file)), sink_(file_.fd()) {}
 

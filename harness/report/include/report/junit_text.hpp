@@ -23,6 +23,10 @@ std::pair<std::string, std::string> split_class_name(const TestMeta& meta);
 //! character reference between sections instead), "]]>" or "<?".
 std::string to_cdata(std::string_view text);
 
+//! The text as one CDATA section, line feeds and all; split only where the
+//! text holds "]]>", which no section can.
+std::string to_one_cdata(std::string_view text);
+
 //! The bytes as text an XML 1.0 document may hold: invalid UTF-8 and the
 //! characters XML forbids (controls other than tab, line feed and carriage
 //! return, U+FFFE, U+FFFF) are replaced by U+FFFD; anything else is unchanged.
