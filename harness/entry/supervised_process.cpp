@@ -127,8 +127,4 @@ std::string describe_process_end(int wait_status) {
                        WEXITSTATUS(wait_status));
 }
 
-bool ended_successfully(int wait_status) {
-    return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
-}
-
 }  // namespace qor

@@ -28,7 +28,4 @@ IoResult<int> finish_supervised_process(SupervisedProcess& process);
 //! process exited with status 0 during the test", for `wait_status`.
 std::string describe_process_end(int wait_status);
 
-//! Whether `wait_status` is that of a child that exited with status 0.
-bool ended_successfully(int wait_status);
-
 }  // namespace qor
