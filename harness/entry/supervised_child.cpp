@@ -67,8 +67,7 @@ IoResult<RunPlan> read_plan(int fd) {
 // sends are serialised.
 class ChildChannel {
   public:
-    ChildChannel(SupervisionChannel ends, bool acknowledged_flushes)
-        : ends_(ends), acknowledged_flushes_(acknowledged_flushes) {}
+    explicit ChildChannel(SupervisionChannel ends) : ends_(ends) {}
 
     IoStatus send(const ChildMessage& message) {
         const std::lock_guard lock(mutex_);
@@ -89,13 +88,11 @@ class ChildChannel {
         return write_out();
     }
 
-    //! Sends a Flush and writes out everything gathered. When output is not
-    //! captured, waits until the parent has reported it, so that what the
-    //! next body prints follows the report on the terminal.
+    //! Sends a Flush, writes out everything gathered and waits until the
+    //! parent has reported it: what the next body writes to the terminal
+    //! itself (uncaptured output, direct writes) follows the report there.
     IoStatus flush() {
         QOR_TRY(send_now({ChildMessage::Flush{}}));
-        if (!acknowledged_flushes_)
-            return {};
         char acknowledgement = 0;
         return read_exactly(ends_.commands_fd, &acknowledgement, 1);
     }
@@ -108,7 +105,6 @@ class ChildChannel {
     }
 
     SupervisionChannel ends_;
-    bool acknowledged_flushes_;
     pid_t owner_ = ::getpid();
     std::mutex mutex_;
     std::string buffer_;
@@ -209,10 +205,13 @@ void run_supervised_child(RunConfig config, std::span<const TestCase> table,
         if (planned.table_index >= table.size())
             exit_process(101);
         queue.push_back({table[planned.table_index], planned.test_id});
+        // As the selection does: a run that includes ignored tests runs them.
+        if (config.ignored_mode != IgnoredMode::skip)
+            queue.back().meta.ignored = false;
     }
     config.thread_count = plan.value().thread_count;
 
-    ChildChannel channel(ends, config.no_capture);
+    ChildChannel channel(ends);
     EventSender sender(channel, queue);
     if (!config.no_capture)
         install_report_routine(crash_output_routine(channel, sender));

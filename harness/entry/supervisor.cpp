@@ -219,18 +219,19 @@ class Supervisor {
         // limit of a running test, ends the child first.
         IoStatus wait_for_input() {
             while (true) {
-                int timeout_ms = -1;
-                if (const std::optional<Clock::time_point> deadline = next_deadline()) {
-                    const auto left = *deadline - Clock::now();
-                    if (left <= Clock::duration::zero()) {
-                        killed_ = true;
-                        killed_at_ = Clock::now();
-                        QOR_TRY(kill_process(child_.pid));
-                        continue;
-                    }
-                    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-                    timeout_ms = static_cast<int>(std::min<decltype(ms)>(ms, 60'000));
+                // Without a deadline the read itself waits.
+                const std::optional<Clock::time_point> deadline = next_deadline();
+                if (!deadline)
+                    return {};
+                const auto left = *deadline - Clock::now();
+                if (left <= Clock::duration::zero()) {
+                    killed_ = true;
+                    killed_at_ = Clock::now();
+                    QOR_TRY(kill_process(child_.pid));
+                    continue;
                 }
+                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+                const int timeout_ms = static_cast<int>(std::min<decltype(ms)>(ms, 60'000));
                 pollfd watched{child_.events_fd, POLLIN, 0};
                 const int ready = ::poll(&watched, 1, timeout_ms);
                 if (ready > 0)
@@ -303,8 +304,6 @@ class Supervisor {
 
         IoStatus handle(ChildMessage::Flush& /*flush*/) {
             QOR_TRY(supervisor_.on_event_(RunEvent{RunEvent::Flush{}}));
-            if (!supervisor_.config_.no_capture)
-                return {};
             // A child that has ended cannot take the acknowledgement; its
             // status tells how it ended.
             (void)write_all_fd(child_.commands_fd, std::string_view("\n", 1));
