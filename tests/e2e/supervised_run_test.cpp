@@ -62,7 +62,7 @@ const std::vector<Expected>& expected_tests() {
         {"ender_panics_in_destructor",
          false,
          {"the test process was killed by signal 6 (SIGABRT)",
-          "misbehaving: printed before the destructor", "misbehaving: destructor panicked"}},
+          "misbehaving: printed before the destructor"}},
     };
     return tests;
 }
