@@ -72,7 +72,8 @@ void append_body(std::string& out, const ChildMessage::Result& result) {
     append_number(out, static_cast<std::uint64_t>(completion.outcome.kind));
     append_text(out, completion.outcome.message);
     append_number(out, completion.duration ? 1 : 0);
-    append_number(out, static_cast<std::uint64_t>(completion.duration.value_or(std::chrono::nanoseconds::zero()).count()));
+    append_number(out, static_cast<std::uint64_t>(
+                           completion.duration.value_or(std::chrono::nanoseconds::zero()).count()));
     append_text(out, completion.output);
 }
 
