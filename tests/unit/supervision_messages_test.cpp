@@ -44,10 +44,12 @@ std::vector<ChildMessage> every_kind_of_message() {
 
 void expect_same(const ChildMessage& sent, const ChildMessage& received) {
     ASSERT_EQ(sent.value.index(), received.value.index());
-    if (const auto* started = std::get_if<ChildMessage::Started>(&sent.value))
+    if (const auto* started = std::get_if<ChildMessage::Started>(&sent.value)) {
         EXPECT_EQ(started->test_id, std::get<ChildMessage::Started>(received.value).test_id);
-    if (const auto* warned = std::get_if<ChildMessage::LongRunning>(&sent.value))
+    }
+    if (const auto* warned = std::get_if<ChildMessage::LongRunning>(&sent.value)) {
         EXPECT_EQ(warned->test_id, std::get<ChildMessage::LongRunning>(received.value).test_id);
+    }
     if (const auto* crash = std::get_if<ChildMessage::CrashOutput>(&sent.value)) {
         const auto& got = std::get<ChildMessage::CrashOutput>(received.value);
         EXPECT_EQ(crash->test_id, got.test_id);
