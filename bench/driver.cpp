@@ -5,6 +5,7 @@
 //   bench_driver <directory of the release executables> [rounds]
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,9 +40,30 @@ struct Workload {
     std::vector<Sample> samples;
 };
 
-// Runs `argv` with standard output on a pipe that is read to the end;
-// returns the wall time from start to exit and what it printed.
-std::optional<std::pair<double, std::string>> run_program(const std::vector<std::string>& argv) {
+// The environment for a run: this process's, plus the leading NAME=VALUE
+// items of `argv`, which it removes.
+std::vector<std::string> take_environment(std::vector<std::string>& argv) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        environment.emplace_back(*entry);
+    while (!argv.empty() && argv.front().find('=') != std::string::npos) {
+        environment.push_back(argv.front());
+        argv.erase(argv.begin());
+    }
+    return environment;
+}
+
+// Runs `argv` (after any leading NAME=VALUE items, set in its environment)
+// with standard output on a pipe that is read to the end; returns the wall
+// time from start to exit and what it printed. An exit status other than
+// `expected_status` is a failure.
+std::optional<std::pair<double, std::string>> run_program(std::vector<std::string> argv,
+                                                          int expected_status = 0) {
+    std::vector<std::string> environment = take_environment(argv);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     int pipe_ends[2];
     if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
         std::perror("pipe2");
@@ -58,7 +80,7 @@ std::optional<std::pair<double, std::string>> run_program(const std::vector<std:
 
     const Clock::time_point start = Clock::now();
     pid_t child = 0;
-    const int error = ::posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
+    const int error = ::posix_spawn(&child, args[0], &actions, nullptr, args.data(), envp.data());
     ::posix_spawn_file_actions_destroy(&actions);
     (void)::close(pipe_ends[1]);
     if (error != 0) {
@@ -87,7 +109,7 @@ std::optional<std::pair<double, std::string>> run_program(const std::vector<std:
         }
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != expected_status) {
         std::fprintf(stderr, "%s ended with status %d\n", args[0], status);
         return std::nullopt;
     }
@@ -97,10 +119,11 @@ std::optional<std::pair<double, std::string>> run_program(const std::vector<std:
 // Total wall times of `repeats` runs of each, the two run in turn so that a
 // change in the machine's speed falls on both alike.
 std::optional<Sample> time_pair(const std::vector<std::string>& candidate,
-                                const std::vector<std::string>& floor, int repeats) {
+                                const std::vector<std::string>& floor, int repeats,
+                                int candidate_status = 0) {
     Sample total{};
     for (int i = 0; i < repeats; ++i) {
-        const auto candidate_run = run_program(candidate);
+        const auto candidate_run = run_program(candidate, candidate_status);
         const auto floor_run = run_program(floor);
         if (!candidate_run || !floor_run)
             return std::nullopt;
@@ -179,15 +202,21 @@ int main(int argc, char** argv) {
     const auto exe = [&](const char* name) { return dir + "/" + name; };
     const std::string started = utc_now();
     const std::string load_before = load_average();
+    const std::string supervised = "QOR_TEST_ISOLATION=process";
+    // The crash rows' aborts must not spend their time writing core files.
+    const rlimit no_core{0, 0};
+    if (::setrlimit(RLIMIT_CORE, &no_core) != 0)
+        std::perror("setrlimit");
 
     // The rows marked "floor" measure what stops a goal: the same threads
     // with the one write per test that a report needs, against the harness
     // and against GoogleTest.
     std::vector<Workload> workloads = {
-        {"P1 start-up (x20)", "<=1.2", {}},         {"P2 per-test, 1 thread", "<=1.5", {}},
-        {"P2 per-test, 2 threads", "<=1.5", {}},    {"P3 2000x1ms vs gtest", "<=0.55", {}},
-        {"P2 1 thread vs line floor", "floor", {}}, {"P2 2 threads vs line floor", "floor", {}},
-        {"P3 line floor vs gtest", "floor", {}},
+        {"P1 start-up (x20)", "<=1.2", {}},          {"P2 per-test, 1 thread", "<=1.5", {}},
+        {"P2 per-test, 2 threads", "<=1.5", {}},     {"P3 2000x1ms vs gtest", "<=0.55", {}},
+        {"P2 1 thread vs line floor", "floor", {}},  {"P2 2 threads vs line floor", "floor", {}},
+        {"P3 line floor vs gtest", "floor", {}},     {"P2 supervised vs not, 1 t", "<=1.15", {}},
+        {"P3 supervised vs not, 2 t", "<=1.05", {}}, {"1000 tests, 10 crashes", "<=2", {}},
     };
     std::map<std::string, Workload> reported;
     const std::map<std::string, std::string> reported_targets = {{"P4_launch_8MiB", "<=1.1"},
@@ -208,10 +237,19 @@ int main(int argc, char** argv) {
              {exe("bench_thread_floor"), "2", "--lines"}},
             {{exe("bench_thread_floor"), "2", "--tests", "2000", "--burn", "--lines"},
              {exe("bench_gtest_cpu_suite")}},
+            {{supervised, exe("bench_trivial_suite"), "--test-threads", "1"},
+             {exe("bench_trivial_suite"), "--test-threads", "1"}},
+            {{supervised, exe("bench_cpu_suite"), "--test-threads", "2"},
+             {exe("bench_cpu_suite"), "--test-threads", "2"}},
+            // Against the same supervised suite without its crashes.
+            {{supervised, "QOR_BENCH_CRASH=1", exe("bench_crash_suite"), "--test-threads", "2"},
+             {supervised, exe("bench_crash_suite"), "--test-threads", "2"}},
         };
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             const int repeats = i == 0 ? 20 : 1;
-            const auto sample = time_pair(pairs[i].first, pairs[i].second, repeats);
+            const int candidate_status = i == pairs.size() - 1 ? 101 : 0;
+            const auto sample =
+                time_pair(pairs[i].first, pairs[i].second, repeats, candidate_status);
             if (!sample)
                 return 1;
             workloads[i].samples.push_back(*sample);

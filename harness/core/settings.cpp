@@ -58,4 +58,12 @@ std::optional<std::size_t> parse_thread_count(std::string_view text) {
     return count;
 }
 
+std::optional<TestIsolation> parse_test_isolation(std::string_view text) {
+    if (text == "thread")
+        return TestIsolation::in_process;
+    if (text == "process")
+        return TestIsolation::process;
+    return std::nullopt;
+}
+
 }  // namespace qor

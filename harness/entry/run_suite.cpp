@@ -14,6 +14,8 @@
 #include "entry/report_output_owner.hpp"
 #include "entry/run_tests.hpp"
 #include "entry/shard_settings.hpp"
+#include "entry/supervised_child.hpp"
+#include "entry/supervision_settings.hpp"
 #include "entry/terminate_during_run.hpp"
 #include "panic/panic.hpp"
 #include "panic/panic_report.hpp"
@@ -78,6 +80,11 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
         }
         return;
     }
+    // A supervised run's child runs what its parent hands it and reports
+    // nothing itself: the parent has selected, ordered and checked the run
+    // (and owns the report file).
+    if (const std::optional<SupervisionChannel> channel = inherited_supervision_channel())
+        run_supervised_child(std::move(config), tests, *channel);
     // Refused before either file is touched: opening one empties the other,
     // and clearing the report file would remove the log.
     if (const std::optional<std::string> clash =
@@ -101,6 +108,10 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
             "size: {}\n",
             test_stack_size(), usable.error().describe()));
     }
+    // A time limit the run cannot enforce is refused before the run starts.
+    if (const auto supervision = read_supervision_settings();
+        const auto* refusal = std::get_if<std::string>(&supervision))
+        fail_with_error_line(*refusal);
     // Until the run has passed: a test's exit() must not end a run that has
     // not reported (or has failed) with the status the test chose.
     const ExitDuringRunGuard exit_guard;

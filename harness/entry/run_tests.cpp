@@ -9,6 +9,8 @@
 #include "cli/sharding.hpp"
 #include "core/settings.hpp"
 #include "entry/exit_during_run.hpp"
+#include "entry/supervision_settings.hpp"
+#include "entry/supervisor.hpp"
 #include "qor/panic.hpp"
 #include "report/report_file_place.hpp"
 #include "report/report_file_writer.hpp"
@@ -51,14 +53,20 @@ std::vector<QueuedTest> queued_tests(const RunConfig& config, std::span<const Te
     return queue;
 }
 
-IoStatus run_queued_tests(const RunConfig& config, std::size_t table_size,
-                          std::vector<QueuedTest> queue, const RunEventHandler& on_event,
-                          std::chrono::nanoseconds warning_period) {
+IoStatus announce_and_order_tests(const RunConfig& config, std::size_t table_size,
+                                  std::vector<QueuedTest>& queue, const RunEventHandler& on_event) {
     QOR_TRY(on_event(RunEvent{RunEvent::FilteredOut{table_size - queue.size()}}));
     const std::optional<std::uint64_t> seed = run_seed(config);
     QOR_TRY(on_event(RunEvent{RunEvent::Filtered{queue.size(), seed}}));
     if (seed)
         shuffle_order(*seed, queue);
+    return {};
+}
+
+IoStatus run_queued_tests(const RunConfig& config, std::size_t table_size,
+                          std::vector<QueuedTest> queue, const RunEventHandler& on_event,
+                          std::chrono::nanoseconds warning_period) {
+    QOR_TRY(announce_and_order_tests(config, table_size, queue, on_event));
     return run_loop(config, queue, on_event, warning_period);
 }
 
@@ -70,6 +78,10 @@ IoStatus run_selected_tests(const RunConfig& config, std::span<const TestCase> t
 }
 
 IoResult<bool> run_tests(const RunConfig& given, std::span<const TestCase> tests) {
+    const auto supervision_read = read_supervision_settings();
+    const auto* supervision = std::get_if<SupervisionSettings>(&supervision_read);
+    if (!supervision)
+        return IoError::custom("InvalidInput", std::get<std::string>(supervision_read));
     std::vector<QueuedTest> queue = queued_tests(given, tests);
     RunConfig config = given;
     // When the count cannot show, no body runs and nothing limits how many
@@ -107,9 +119,15 @@ IoResult<bool> run_tests(const RunConfig& given, std::span<const TestCase> tests
     RunReporter reporter(*writer, std::move(log_file), config.show_output);
 
     const auto started = std::chrono::steady_clock::now();
-    QOR_TRY(run_queued_tests(config, tests.size(), std::move(queue), [&reporter](RunEvent event) {
+    const RunEventHandler to_reporter = [&reporter](RunEvent event) {
         return reporter.handle_run_event(std::move(event));
-    }));
+    };
+    if (supervision->supervised) {
+        QOR_TRY(announce_and_order_tests(config, tests.size(), queue, to_reporter));
+        QOR_TRY(run_supervised(config, tests, queue, to_reporter, supervision->time_limit));
+    } else {
+        QOR_TRY(run_queued_tests(config, tests.size(), std::move(queue), to_reporter));
+    }
     reporter.set_elapsed(std::chrono::steady_clock::now() - started);
 
     // With fail-fast the run may stop before every test is counted.

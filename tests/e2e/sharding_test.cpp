@@ -489,14 +489,14 @@ TEST(ReportFile, WholeOrAbsentWhateverEndsTheRun) {
         bool leaves_document;
     } cases[] = {
         {"killed while a test runs",
-         QOR_MISBEHAVING_SUITE,
+         test_paths::misbehaving_suite,
          {"--ignored", "--exact", "slow_announces_then_sleeps"},
          {},
          true,
          -1,
          false},
         {"a test calls exit()",
-         QOR_MISBEHAVING_SUITE,
+         test_paths::misbehaving_suite,
          {"--ignored", "--exact", "exit_zero"},
          {},
          false,
@@ -516,7 +516,7 @@ TEST(ReportFile, WholeOrAbsentWhateverEndsTheRun) {
          false,
          101,
          false},
-        {"a failing run", QOR_FIXTURE_SUITE, {"basics"}, {}, false, 101, true},
+        {"a failing run", test_paths::fixture_suite, {"basics"}, {}, false, 101, true},
         {"a passing run", QOR_HARDWARE_E2E, {}, {}, false, 0, true},
     };
     for (const auto& c : cases) {

@@ -7,7 +7,8 @@
 # SUITE is the fixture suite executable; CASE is the name of a golden file
 # without its extension (see the table below and README.md). The suite runs
 # serially (--test-threads 1) in an empty environment (PATH, the sanitizers'
-# options when set, and the unstable gate where the case needs it) from a
+# options and QOR_TEST_ISOLATION when set, and the unstable gate where the
+# case needs it) from a
 # scratch directory. The record
 # is the suite's standard output, then a line "--- standard error ---" and its
 # standard error, then a line "--- exit status N ---". Everything passes
@@ -28,7 +29,7 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 
 environment=("PATH=$PATH")
-for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS; do
+for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS QOR_TEST_ISOLATION; do
     if [ -n "${!name+set}" ]; then
         environment+=("$name=${!name}")
     fi

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "qor/check.hpp"
+#include "qor/death_check.hpp"
 #include "qor/os_error.hpp"
 #include "qor/panic.hpp"
 #include "qor/print.hpp"

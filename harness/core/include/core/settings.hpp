@@ -72,6 +72,13 @@ std::optional<std::size_t> parse_size(std::string_view text);
 //! A comma-separated list of names, without its empty items.
 std::optional<std::vector<std::string>> parse_name_list(std::string_view text);
 
+//! Where the tests of a run live: in the harness's own process, or in a child
+//! process it supervises, so that a crash or hang costs one test.
+enum class TestIsolation { in_process, process };
+
+//! "process" is supervised; "thread" (the default) runs in process.
+std::optional<TestIsolation> parse_test_isolation(std::string_view text);
+
 // --- The table: every variable the harness reads
 
 namespace settings {
@@ -105,6 +112,17 @@ inline constexpr Setting<std::string> backtrace{"QOR_BACKTRACE", SettingBytes::a
 //! never less than the harness's own panic path needs (run/stack_size_setting.hpp).
 inline constexpr Setting<std::size_t> test_stack_size{"QOR_TEST_STACK_SIZE", SettingBytes::any,
                                                       parse_size};
+
+//! Where tests run: "thread" (default) or "process" (a supervised child process).
+inline constexpr Setting<TestIsolation> test_isolation{
+    "QOR_TEST_ISOLATION", SettingBytes::utf8_only, parse_test_isolation};
+//! Seconds a test may run in a supervised run before it fails; whole seconds, at least 1.
+inline constexpr Setting<std::size_t> test_timeout{"QOR_TEST_TIMEOUT", SettingBytes::utf8_only,
+                                                   parse_thread_count};
+//! Set by a supervising process for its child only: the descriptors of the
+//! child's end of the supervision channel ("COMMANDS,EVENTS").
+inline constexpr Setting<std::string> supervised_channel{"QOR_TEST_SUPERVISED_CHANNEL",
+                                                         SettingBytes::utf8_only, parse_text};
 
 // Set from outside by the engines that split a run across processes. Their
 // bytes are taken as they are: a value that is not UTF-8 is a bad value, not

@@ -17,6 +17,12 @@ namespace qor {
 //! `config`, only the share of `config.shard` when there is one.
 std::vector<QueuedTest> queued_tests(const RunConfig& config, std::span<const TestCase> tests);
 
+//! Sends FilteredOut (of `table_size` entries) and Filtered, then orders
+//! `queue` in place (shuffled when the run shuffles). Returns the first error
+//! of `on_event` at once.
+IoStatus announce_and_order_tests(const RunConfig& config, std::size_t table_size,
+                                  std::vector<QueuedTest>& queue, const RunEventHandler& on_event);
+
 //! Sends FilteredOut (of `table_size` entries) and Filtered, orders `queue`
 //! (shuffled when the run shuffles), then hands it to the run loop in that
 //! order. Returns the first error of `on_event` at once.
@@ -29,7 +35,8 @@ IoStatus run_selected_tests(const RunConfig& config, std::span<const TestCase> t
                             const RunEventHandler& on_event,
                             std::chrono::nanoseconds warning_period = long_running_warning_period);
 
-//! Opens the report output and the log file, then runs the selected tests,
+//! Opens the report output and the log file, then runs the selected tests
+//! (in supervised child processes when the environment asks for it),
 //! reporting each event in the configured format; returns whether the run
 //! passed. When `config.thread_count` is not decided yet, the processors
 //! decide it, asked only when the count can change what the run does.

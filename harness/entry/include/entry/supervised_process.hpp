@@ -1,0 +1,31 @@
+// Starting the child process of a supervised run, and telling how it ended.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "core/io_error.hpp"
+
+namespace qor {
+
+//! A started child and the parent's ends of its channel (close-on-exec).
+struct SupervisedProcess {
+    pid_t pid = -1;
+    int commands_fd = -1;  //!< the parent writes the plan and acknowledgements here
+    int events_fd = -1;    //!< the child's messages arrive here
+};
+
+//! Starts this executable again with this process's arguments and
+//! environment, plus the supervision channel's setting naming its ends.
+IoResult<SupervisedProcess> start_supervised_process();
+
+//! Closes the parent's ends of the channel and waits for the child to end;
+//! returns its wait status.
+IoResult<int> finish_supervised_process(SupervisedProcess& process);
+
+//! "the test process was killed by signal 11 (SIGSEGV)" or "the test
+//! process exited with status 0 during the test", for `wait_status`.
+std::string describe_process_end(int wait_status);
+
+}  // namespace qor

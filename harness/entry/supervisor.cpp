@@ -1,0 +1,349 @@
+#include "entry/supervisor.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/fd_output.hpp"
+#include "entry/supervised_process.hpp"
+#include "entry/supervision_messages.hpp"
+
+namespace qor {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The channel is read in pieces this large: a child writes many events at once.
+constexpr std::size_t read_size = 64 * 1024;
+
+// What one child did with the tests it was handed.
+struct ChildEnd {
+    //! Tests the child never started, in the order they were handed over.
+    std::vector<std::size_t> unstarted;
+    //! Tests started and not reported when the child ended, in start order.
+    std::vector<std::size_t> interrupted;
+    //! The interrupted tests that ran past the time limit.
+    std::vector<std::size_t> timed_out;
+    //! When each test of this child started.
+    std::unordered_map<std::size_t, Clock::time_point> started_at;
+    //! Captured output sent by a test whose panic ended the process.
+    std::unordered_map<std::size_t, std::string> crash_output;
+    int wait_status = 0;
+};
+
+IoStatus kill_process(pid_t pid) {
+    if (::kill(pid, SIGKILL) == -1 && errno != ESRCH)
+        return IoError::last_os_error();
+    return {};
+}
+
+class Supervisor {
+  public:
+    Supervisor(const RunConfig& config, std::span<const TestCase> table,
+               std::span<const QueuedTest> queue, const RunEventHandler& on_event,
+               std::optional<std::chrono::seconds> time_limit)
+        : config_(config), on_event_(on_event), time_limit_(time_limit) {
+        std::unordered_map<std::string_view, std::size_t> table_index;
+        table_index.reserve(table.size());
+        for (std::size_t i = 0; i < table.size(); ++i)
+            table_index.emplace(table[i].meta.name, i);
+        for (const QueuedTest& test : queue) {
+            if (test.test_id >= tests_.size())
+                tests_.resize(test.test_id + 1);
+            tests_[test.test_id] = {&test, table_index.at(test.meta.name), false};
+            order_.push_back(test.test_id);
+        }
+    }
+
+    IoStatus run() { return run_tests(order_, config_.thread_count.value_or(1)); }
+
+  private:
+    struct KnownTest {
+        const QueuedTest* test = nullptr;
+        std::size_t table_index = 0;
+        //! Its Wait has been sent; a test run again is not announced twice.
+        bool announced = false;
+    };
+
+    // Runs `ids` in children on `threads` threads until each is reported.
+    IoStatus run_tests(std::vector<std::size_t> ids, std::size_t threads) {
+        while (!ids.empty() && !stopped_) {
+            IoResult<ChildEnd> ended = run_child(ids, threads);
+            if (!ended)
+                return ended.error();
+            ChildEnd& end = *ended;
+            if (stopped_ || (end.unstarted.empty() && end.interrupted.empty()))
+                return {};
+            if (!end.timed_out.empty()) {
+                QOR_TRY(report_timeouts(end));
+                ids = std::move(end.interrupted);
+                ids.insert(ids.end(), end.unstarted.begin(), end.unstarted.end());
+                continue;
+            }
+            if (end.interrupted.size() == 1) {
+                QOR_TRY(report_failure(end.interrupted.front(),
+                                       describe_process_end(end.wait_status), end));
+            } else if (end.interrupted.empty() && end.unstarted.size() == ids.size()) {
+                return IoError::custom(
+                    "Other", fmt::format("the test process ended before it ran a test: {}",
+                                         describe_process_end(end.wait_status)));
+            } else if (!end.interrupted.empty()) {
+                // Any of them may have ended the process: each runs again
+                // alone, and the one that ends it is then known.
+                QOR_TRY(run_tests(std::move(end.interrupted), 1));
+            }
+            ids = std::move(end.unstarted);
+        }
+        return {};
+    }
+
+    IoStatus report_timeouts(ChildEnd& end) {
+        for (const std::size_t id : end.timed_out) {
+            QOR_TRY(
+                report_failure(id, fmt::format("timed out after {} s", time_limit_->count()), end));
+        }
+        std::erase_if(end.interrupted, [&end](std::size_t id) {
+            return std::find(end.timed_out.begin(), end.timed_out.end(), id) != end.timed_out.end();
+        });
+        return {};
+    }
+
+    IoStatus report_failure(std::size_t id, std::string message, ChildEnd& end) {
+        TestCompletion completion;
+        completion.test_id = id;
+        completion.meta = tests_[id].test->meta;
+        completion.outcome = Outcome::failed_with_message(std::move(message));
+        if (config_.time_thresholds)
+            completion.duration = Clock::now() - end.started_at[id];
+        completion.output = std::move(end.crash_output[id]);
+        return send_result(std::move(completion));
+    }
+
+    IoStatus send_result(TestCompletion completion) {
+        if (config_.fail_fast && completion.outcome.is_failure())
+            stopped_ = true;
+        return on_event_(RunEvent{RunEvent::Result{std::move(completion)}});
+    }
+
+    IoResult<ChildEnd> run_child(const std::vector<std::size_t>& ids, std::size_t threads) {
+        IoResult<SupervisedProcess> started = start_supervised_process();
+        if (!started)
+            return started.error();
+        SupervisedProcess& child = *started;
+        RunPlan plan{threads, {}};
+        plan.tests.reserve(ids.size());
+        for (const std::size_t id : ids)
+            plan.tests.push_back({tests_[id].table_index, id});
+        std::string plan_record;
+        append_plan(plan_record, plan);
+        // A child that cannot take its plan has ended; its status tells how.
+        (void)write_all_fd(child.commands_fd, plan_record);
+
+        ChildRun run(*this, child);
+        const IoStatus followed = run.follow();
+        if (!followed) {
+            // The parent cannot go on with this child: it must not outlive the run.
+            (void)kill_process(child.pid);
+            (void)finish_supervised_process(child);
+            return followed.error();
+        }
+        IoResult<int> status = finish_supervised_process(child);
+        if (!status)
+            return status.error();
+        return run.end(ids, *status);
+    }
+
+    // Follows one child: passes its events on, watches its tests' time.
+    class ChildRun {
+      public:
+        ChildRun(Supervisor& supervisor, SupervisedProcess& child)
+            : supervisor_(supervisor), child_(child) {}
+
+        //! Reads the child's messages until its end of the channel closes.
+        IoStatus follow() {
+            std::string chunk(read_size, '\0');
+            while (true) {
+                QOR_TRY(wait_for_input());
+                const ssize_t got = ::read(child_.events_fd, chunk.data(), chunk.size());
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0)
+                    return IoError::last_os_error();
+                if (got == 0)
+                    return {};
+                decoder_.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+                QOR_TRY(handle_messages());
+            }
+        }
+
+        ChildEnd end(const std::vector<std::size_t>& ids, int wait_status) {
+            ChildEnd end;
+            end.wait_status = wait_status;
+            for (const std::size_t id : ids) {
+                if (!started_at_.contains(id))
+                    end.unstarted.push_back(id);
+            }
+            for (const std::size_t id : start_order_) {
+                if (!running(id))
+                    continue;
+                end.interrupted.push_back(id);
+                if (timed_out(id))
+                    end.timed_out.push_back(id);
+            }
+            end.started_at = std::move(started_at_);
+            end.crash_output = std::move(crash_output_);
+            return end;
+        }
+
+      private:
+        bool running(std::size_t id) const {
+            return started_at_.contains(id) && !finished_.contains(id);
+        }
+
+        bool timed_out(std::size_t id) const {
+            return killed_ && supervisor_.time_limit_ &&
+                   started_at_.at(id) + *supervisor_.time_limit_ <= killed_at_;
+        }
+
+        // Waits until the channel has bytes (or has closed); past the time
+        // limit of a running test, ends the child first.
+        IoStatus wait_for_input() {
+            while (true) {
+                // Without a deadline the read itself waits.
+                const std::optional<Clock::time_point> deadline = next_deadline();
+                if (!deadline)
+                    return {};
+                const auto left = *deadline - Clock::now();
+                if (left <= Clock::duration::zero()) {
+                    killed_ = true;
+                    killed_at_ = Clock::now();
+                    QOR_TRY(kill_process(child_.pid));
+                    continue;
+                }
+                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+                const int timeout_ms = static_cast<int>(std::min<decltype(ms)>(ms, 60'000));
+                pollfd watched{child_.events_fd, POLLIN, 0};
+                const int ready = ::poll(&watched, 1, timeout_ms);
+                if (ready > 0)
+                    return {};
+                if (ready < 0 && errno != EINTR)
+                    return IoError::last_os_error();
+            }
+        }
+
+        std::optional<Clock::time_point> next_deadline() const {
+            if (!supervisor_.time_limit_ || killed_)
+                return std::nullopt;
+            std::optional<Clock::time_point> earliest;
+            for (const std::size_t id : start_order_) {
+                if (!running(id))
+                    continue;
+                const Clock::time_point deadline = started_at_.at(id) + *supervisor_.time_limit_;
+                if (!earliest || deadline < *earliest)
+                    earliest = deadline;
+            }
+            return earliest;
+        }
+
+        IoStatus handle_messages() {
+            while (true) {
+                bool corrupt = false;
+                std::optional<ChildMessage> message = decoder_.next(corrupt);
+                if (corrupt)
+                    return IoError::custom("InvalidData", "the test process sent no valid message");
+                if (!message)
+                    return {};
+                QOR_TRY(std::visit([this](auto& value) { return handle(value); }, message->value));
+            }
+        }
+
+        IoResult<const QueuedTest*> test(std::size_t id) const {
+            if (id >= supervisor_.tests_.size() || !supervisor_.tests_[id].test)
+                return IoError::custom("InvalidData", "the test process named an unknown test");
+            return supervisor_.tests_[id].test;
+        }
+
+        IoStatus handle(ChildMessage::Started& started) {
+            IoResult<const QueuedTest*> known = test(started.test_id);
+            if (!known)
+                return known.error();
+            started_at_[started.test_id] = Clock::now();
+            start_order_.push_back(started.test_id);
+            bool& announced = supervisor_.tests_[started.test_id].announced;
+            if (announced)
+                return {};
+            announced = true;
+            return supervisor_.on_event_(RunEvent{RunEvent::Wait{(*known)->meta}});
+        }
+
+        IoStatus handle(ChildMessage::LongRunning& long_running) {
+            IoResult<const QueuedTest*> known = test(long_running.test_id);
+            if (!known)
+                return known.error();
+            return supervisor_.on_event_(RunEvent{RunEvent::Timeout{(*known)->meta}});
+        }
+
+        IoStatus handle(ChildMessage::Result& result) {
+            IoResult<const QueuedTest*> known = test(result.completion.test_id);
+            if (!known)
+                return known.error();
+            finished_.emplace(result.completion.test_id);
+            result.completion.meta = (*known)->meta;
+            return supervisor_.send_result(std::move(result.completion));
+        }
+
+        IoStatus handle(ChildMessage::Flush& /*flush*/) {
+            QOR_TRY(supervisor_.on_event_(RunEvent{RunEvent::Flush{}}));
+            // A child that has ended cannot take the acknowledgement; its
+            // status tells how it ended.
+            (void)write_all_fd(child_.commands_fd, std::string_view("\n", 1));
+            return {};
+        }
+
+        IoStatus handle(ChildMessage::CrashOutput& crash) {
+            QOR_TRY(test(crash.test_id));
+            crash_output_[crash.test_id] = std::move(crash.output);
+            return {};
+        }
+
+        IoStatus handle(ChildMessage::Done& /*done*/) { return {}; }
+
+        Supervisor& supervisor_;
+        SupervisedProcess& child_;
+        ChildMessageDecoder decoder_;
+        std::unordered_map<std::size_t, Clock::time_point> started_at_;
+        std::vector<std::size_t> start_order_;
+        std::unordered_set<std::size_t> finished_;
+        std::unordered_map<std::size_t, std::string> crash_output_;
+        bool killed_ = false;
+        Clock::time_point killed_at_;
+    };
+
+    const RunConfig& config_;
+    const RunEventHandler& on_event_;
+    std::optional<std::chrono::seconds> time_limit_;
+    std::vector<KnownTest> tests_;
+    std::vector<std::size_t> order_;
+    //! A failure ended a fail-fast run.
+    bool stopped_ = false;
+};
+
+}  // namespace
+
+IoStatus run_supervised(const RunConfig& config, std::span<const TestCase> table,
+                        std::span<const QueuedTest> queue, const RunEventHandler& on_event,
+                        std::optional<std::chrono::seconds> time_limit) {
+    return Supervisor(config, table, queue, on_event, time_limit).run();
+}
+
+}  // namespace qor

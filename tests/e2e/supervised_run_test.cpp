@@ -1,0 +1,191 @@
+// Supervised runs (QOR_TEST_ISOLATION=process) of tests that end their
+// process in every way, hang, pass and fail: each test is reported once,
+// with its true outcome, in every format and at one thread and at two.
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_process.hpp"
+#include "test_paths.hpp"
+
+namespace {
+
+using qor_test::ProcessResult;
+
+constexpr const char* xmllint = "/usr/bin/xmllint";
+
+ProcessResult run_suite(const std::vector<std::string>& arguments,
+                        std::map<std::string, std::optional<std::string>> environment) {
+    environment.insert({{"QOR_BACKTRACE", std::nullopt},
+                        {"QOR_TEST_NOCAPTURE", std::nullopt},
+                        {"QOR_TEST_UNSTABLE", "1"}});
+    return qor_test::run_process(test_paths::misbehaving_suite, arguments,
+                                 {.environment = std::move(environment)});
+}
+
+std::map<std::string, std::optional<std::string>> supervised() {
+    return {{"QOR_TEST_ISOLATION", "process"}, {"QOR_TEST_TIMEOUT", "1"}};
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+struct Expected {
+    std::string test;
+    bool passes;
+    //! Text the failure shows: how the process ended, or what the test printed.
+    std::vector<std::string> shown;
+};
+
+const std::vector<Expected>& expected_tests() {
+    static const std::vector<Expected> tests = {
+        {"ender_aborts", false, {"the test process was killed by signal 6 (SIGABRT)"}},
+        {"ender_dereferences_null", false, {"the test process was killed by signal 11 (SIGSEGV)"}},
+        {"ender_exits_quietly", false, {"the test process exited with status 0 during the test"}},
+        {"ender_fails_plainly",
+         false,
+         {"misbehaving: the plain failure printed this", "misbehaving: a plain failure"}},
+        {"ender_good_first", true, {}},
+        {"ender_good_second", true, {}},
+        {"ender_good_third", true, {}},
+        {"ender_hangs", false, {"timed out after 1 s"}},
+        {"ender_overflows_its_stack", false, {"the test process was killed by signal 6 (SIGABRT)"}},
+        {"ender_panics_in_destructor",
+         false,
+         {"the test process was killed by signal 6 (SIGABRT)",
+          "misbehaving: printed before the destructor"}},
+    };
+    return tests;
+}
+
+// Its capture reaches standard output outside any report (see below).
+constexpr const char* terminating_test = "ender_panics_in_destructor";
+
+std::vector<std::string> arguments(const std::string& threads, std::vector<std::string> format = {},
+                                   const std::string& left_out = {}) {
+    std::vector<std::string> all = {"--ignored", "--exact", "--test-threads", threads};
+    for (const Expected& test : expected_tests()) {
+        if (test.test != left_out)
+            all.push_back(test.test);
+    }
+    all.insert(all.end(), format.begin(), format.end());
+    return all;
+}
+
+class SupervisedRun : public testing::TestWithParam<std::string> {};
+
+TEST_P(SupervisedRun, ReportsEveryTestOnceWithHowItEnded) {
+    const ProcessResult result = run_suite(arguments(GetParam()), supervised());
+    EXPECT_EQ(result.exit_code, 101) << result.err;
+    for (const Expected& test : expected_tests()) {
+        SCOPED_TRACE(test.test);
+        EXPECT_EQ(occurrences(result.out, "test " + test.test + " ... "), 1u) << result.out;
+        // A panic that reaches terminate writes its test's capture to standard
+        // output itself, between the test's name and its result.
+        if (test.test != terminating_test) {
+            EXPECT_EQ(occurrences(result.out, "test " + test.test + " ... " +
+                                                  (test.passes ? "ok\n" : "FAILED\n")),
+                      1u)
+                << result.out;
+        }
+        for (const std::string& shown : test.shown)
+            EXPECT_NE(result.out.find(shown), std::string::npos) << result.out;
+    }
+    EXPECT_NE(result.out.find("test result: FAILED. 3 passed; 7 failed; 0 ignored; 0 measured; "),
+              std::string::npos)
+        << result.out;
+}
+
+TEST_P(SupervisedRun, JsonEventsNameEveryTestOnceWhenStartedAndOnceWhenDone) {
+    const ProcessResult result = run_suite(
+        arguments(GetParam(), {"-Z", "unstable-options", "--format", "json"}), supervised());
+    EXPECT_EQ(result.exit_code, 101) << result.err;
+    for (const Expected& test : expected_tests()) {
+        SCOPED_TRACE(test.test);
+        const std::string name = "\"name\": \"" + test.test + "\"";
+        EXPECT_EQ(occurrences(result.out, "\"event\": \"started\", " + name), 1u) << result.out;
+        EXPECT_EQ(
+            occurrences(result.out, name + ", \"event\": \"" + (test.passes ? "ok\"" : "failed\"")),
+            1u)
+            << result.out;
+    }
+    EXPECT_NE(result.out.find("\"event\": \"failed\", \"passed\": 3, \"failed\": 7, "),
+              std::string::npos)
+        << result.out;
+}
+
+TEST_P(SupervisedRun, JunitDocumentHoldsEveryTestOnceAndIsValid) {
+    const ProcessResult result = run_suite(
+        arguments(GetParam(), {"-Z", "unstable-options", "--format", "junit"}, terminating_test),
+        supervised());
+    EXPECT_EQ(result.exit_code, 101) << result.err;
+    for (const Expected& test : expected_tests()) {
+        if (test.test != terminating_test) {
+            EXPECT_EQ(occurrences(result.out, "name=\"" + test.test + "\""), 1u) << result.out;
+        }
+    }
+    EXPECT_NE(result.out.find("failures=\"6\" tests=\"9\""), std::string::npos) << result.out;
+    if (::access(xmllint, X_OK) != 0)
+        GTEST_SKIP() << "xmllint is not installed";
+    qor_test::TempDir temp;
+    const std::string path = temp.file("report.xml");
+    std::ofstream(path) << result.out;
+    const ProcessResult checked = qor_test::run_process(
+        xmllint,
+        {"--noout", "--schema", std::string(QOR_TEST_FIXTURES_DIR) + "/report/junit-10.xsd", path});
+    EXPECT_EQ(checked.exit_code, 0) << checked.err << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, SupervisedRun, testing::Values("1", "2"));
+
+TEST(SupervisedRunFailFast, StopsAtTheFirstTestThatEndsTheProcess) {
+    const ProcessResult result =
+        run_suite({"--ignored", "--exact", "--test-threads", "1", "ender_aborts",
+                   "ender_good_first", "-Z", "unstable-options", "--fail-fast"},
+                  supervised());
+    EXPECT_EQ(result.exit_code, 101) << result.err;
+    EXPECT_EQ(occurrences(result.out, "test ender_aborts ... FAILED\n"), 1u) << result.out;
+    EXPECT_EQ(result.out.find("ender_good_first"), std::string::npos) << result.out;
+}
+
+struct RefusedSetting {
+    std::map<std::string, std::optional<std::string>> environment;
+    std::string error;
+};
+
+class SupervisionSettingRefused : public testing::TestWithParam<RefusedSetting> {};
+
+TEST_P(SupervisionSettingRefused, BeforeTheRunStartsWithStatus101) {
+    const ProcessResult result =
+        run_suite({"--ignored", "--exact", "ender_good_third"}, GetParam().environment);
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SupervisionSettingRefused,
+    testing::Values(
+        RefusedSetting{{{"QOR_TEST_TIMEOUT", "1"}, {"QOR_TEST_ISOLATION", std::nullopt}},
+                       "error: QOR_TEST_TIMEOUT needs QOR_TEST_ISOLATION=process: a test's "
+                       "thread cannot be ended safely inside the run's own process\n"},
+        RefusedSetting{{{"QOR_TEST_TIMEOUT", "0"}, {"QOR_TEST_ISOLATION", "process"}},
+                       "error: QOR_TEST_TIMEOUT=0: expected a whole number of seconds, at least "
+                       "1\n"},
+        RefusedSetting{{{"QOR_TEST_TIMEOUT", "1.5"}, {"QOR_TEST_ISOLATION", "process"}},
+                       "error: QOR_TEST_TIMEOUT=1.5: expected a whole number of seconds, at least "
+                       "1\n"},
+        RefusedSetting{{{"QOR_TEST_ISOLATION", "fork"}, {"QOR_TEST_TIMEOUT", std::nullopt}},
+                       "error: QOR_TEST_ISOLATION=fork: expected `thread` or `process`\n"}));
+
+}  // namespace
