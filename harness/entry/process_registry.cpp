@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "entry/test_registry.hpp"
+#include "entry/registry.hpp"
 #include "qor/test.hpp"
 
 namespace qor {

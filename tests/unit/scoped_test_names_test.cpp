@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/test_registry.hpp"
+#include "entry/registry.hpp"
 #include "qor/check.hpp"
 #include "qor/test.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/test_registry.hpp"
+#include "entry/registry.hpp"
 #include "qor/test.hpp"
 
 namespace {
@@ -55,7 +55,7 @@ TEST(TestRegistry, QorTestRegistersItsDefinitionWithThePathFromTheSourceRoot) {
         .name = "api_registry_sample",
         .ignored = true,
         .ignore_message = "needs the card",
-        .source_path = "tests/unit/test_registry_test.cpp",
+        .source_path = "tests/unit/registry_test.cpp",
         .start_line = defined_line,
         .start_col = 10,
         .end_line = defined_line,

@@ -1,4 +1,4 @@
-#include "entry/test_registry.hpp"
+#include "entry/registry.hpp"
 
 #include <algorithm>
 
