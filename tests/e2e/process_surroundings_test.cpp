@@ -352,7 +352,7 @@ TEST_F(LogFileSymlink, PlantedDirectoryLinkEarlierInThePathIsRefusedForEveryFile
         SCOPED_TRACE(c.label);
         ProcessOptions options;
         options.environment = c.environment;
-        const ProcessResult result = run_process(QOR_HARDWARE_E2E, c.arguments, options);
+        const ProcessResult result = run_process(test_paths::hardware_e2e, c.arguments, options);
         EXPECT_EQ(result.exit_code, 101);
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
@@ -361,7 +361,7 @@ TEST_F(LogFileSymlink, PlantedDirectoryLinkEarlierInThePathIsRefusedForEveryFile
     ProcessOptions lock;
     lock.environment["QOR_CARD_LOCK"] = temp_.path() + "/tmp/dir/card.lock";
     const ProcessResult locked =
-        run_process(QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test}, lock);
+        run_process(test_paths::hardware_e2e, {"--ignored", "--exact", host_test}, lock);
     EXPECT_EQ(locked.exit_code, 101);
     EXPECT_NE(locked.out.find(std::string("\nlaunch Q760 host exchange test runner: ") +
                               permission_denied + "\n"),
@@ -461,7 +461,7 @@ TEST(HarnessFiles, AFifoOrDeviceWhereARegularFileIsExpectedIsRefusedAtOnce) {
         ProcessOptions options;
         options.environment = c.environment;
         const auto started = std::chrono::steady_clock::now();
-        const ProcessResult result = run_process(QOR_HARDWARE_E2E, c.arguments, options);
+        const ProcessResult result = run_process(test_paths::hardware_e2e, c.arguments, options);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
         EXPECT_EQ(result.exit_code, 101);
         EXPECT_EQ(result.out, "");

@@ -241,7 +241,7 @@ TEST(ReportFormats, ReportFileAndLogFileNamingOneFileStopTheRunBeforeAnyOutput) 
         ProcessOptions options;
         options.environment["XML_OUTPUT_FILE"] = c.report;
         const ProcessResult result =
-            run_process(QOR_HARDWARE_E2E, {"--logfile", c.log, "--ignored"}, options);
+            run_process(test_paths::hardware_e2e, {"--logfile", c.log, "--ignored"}, options);
         EXPECT_EQ(result.exit_code, 101);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err,

@@ -196,11 +196,11 @@ TEST_F(RunnerSupervision, TheCardStaysLockedUntilTheRunnerIsGoneWhicheverEndsFir
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
         std::filesystem::remove(trace_path);
-        BackgroundProcess first(QOR_HARDWARE_E2E, arguments, traced(c.first_runner));
+        BackgroundProcess first(test_paths::hardware_e2e, arguments, traced(c.first_runner));
         const std::optional<TraceEvent> start = first_start();
         ASSERT_TRUE(start) << "no runner started";
         const std::string first_runner = std::to_string(start->pid);
-        BackgroundProcess second(QOR_HARDWARE_E2E, arguments,
+        BackgroundProcess second(test_paths::hardware_e2e, arguments,
                                  traced({{"QOR_SIM_PEER_PID", first_runner}}));
         std::this_thread::sleep_for(500ms);
         ASSERT_EQ(::kill(first.pid(), c.signal), 0);
@@ -218,14 +218,14 @@ TEST_F(RunnerSupervision, ALockFileRemovedWhileHeldLetsNoRunnersOverlap) {
     // comes once the first is done, while the second's runner runs.
     const std::vector<std::string> arguments = {"--ignored", "--exact", host_test};
     const ProcessOptions options = traced({{"QOR_SIM_DELAY_MS", "1500"}});
-    BackgroundProcess first(QOR_HARDWARE_E2E, arguments, options);
+    BackgroundProcess first(test_paths::hardware_e2e, arguments, options);
     ASSERT_TRUE(first_start()) << "no runner started";
-    BackgroundProcess second(QOR_HARDWARE_E2E, arguments, options);
+    BackgroundProcess second(test_paths::hardware_e2e, arguments, options);
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(std::filesystem::remove(lock_path));
     const ProcessResult first_result = first.wait();
     EXPECT_EQ(first_result.exit_code, 0) << first_result.out << first_result.err;
-    BackgroundProcess third(QOR_HARDWARE_E2E, arguments, options);
+    BackgroundProcess third(test_paths::hardware_e2e, arguments, options);
     const ProcessResult second_result = second.wait();
     const ProcessResult third_result = third.wait();
     EXPECT_EQ(second_result.exit_code, 0) << second_result.out << second_result.err;
@@ -306,7 +306,7 @@ TEST_F(RunnerSupervision, ALockPathThatIsNoRegularFileFailsTheTestWithoutWaiting
         ProcessOptions options = traced();
         options.environment["QOR_CARD_LOCK"] = c.lock;
         const ProcessResult result =
-            run_process(QOR_HARDWARE_E2E, {"--ignored", "--exact", host_test}, options);
+            run_process(test_paths::hardware_e2e, {"--ignored", "--exact", host_test}, options);
         EXPECT_EQ(result.exit_code, 101) << result.out << result.err;
         EXPECT_NE(result.out.find("\nlaunch Q760 host exchange test runner: Custom { kind: "
                                   "InvalidInput, error: \"QOR_CARD_LOCK `" +
@@ -481,7 +481,7 @@ TEST_F(RunnerSupervision, TheRunnerKeepsOnlyTheSignalsTheSuiteWasStartedWithIgno
 
 TEST_F(RunnerSupervision, AHangupUnderNohupEndsNeitherTheSuiteNorItsRunner) {
     BackgroundProcess suite(test_paths::with_signal_state,
-                            {"--ignore", std::to_string(SIGHUP), "--", QOR_HARDWARE_E2E,
+                            {"--ignore", std::to_string(SIGHUP), "--", test_paths::hardware_e2e,
                              "--ignored", "--exact", host_test},
                             traced({{"QOR_SIM_DELAY_MS", "1000"}}));
     const std::optional<TraceEvent> start = first_start();

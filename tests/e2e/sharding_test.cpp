@@ -278,7 +278,7 @@ TEST(EngineTestFilter, SelectsBeforeShardingAndNarrowsTheCommandLine) {
     for (const auto& c : cases) {
         const Environment filtered = engine_environment({{"TESTBRIDGE_TEST_ONLY", c.filter}});
         const JsonRun run =
-            json_run(QOR_HARDWARE_E2E, concatenated(include, c.arguments), filtered);
+            json_run(test_paths::hardware_e2e, concatenated(include, c.arguments), filtered);
         EXPECT_EQ(sorted(run.started), c.started) << '"' << c.filter << '"';
         EXPECT_EQ(run.filtered_out, 6 - c.started.size()) << '"' << c.filter << '"';
     }
@@ -286,7 +286,7 @@ TEST(EngineTestFilter, SelectsBeforeShardingAndNarrowsTheCommandLine) {
     std::vector<std::string> shards;
     for (std::size_t index = 0; index < 2; ++index) {
         const JsonRun shard =
-            json_run(QOR_HARDWARE_E2E, include,
+            json_run(test_paths::hardware_e2e, include,
                      shard_environment(index, 2, {{"TESTBRIDGE_TEST_ONLY", "remote"}}));
         EXPECT_EQ(shard.started.size(), 1u) << "shard " << index;
         shards.insert(shards.end(), shard.started.begin(), shard.started.end());
@@ -296,9 +296,9 @@ TEST(EngineTestFilter, SelectsBeforeShardingAndNarrowsTheCommandLine) {
                                         "generated_remote_tile_h2d_and_d2h_run_end_to_end"}));
 
     const ProcessResult whole =
-        run_process(QOR_HARDWARE_E2E, {"--list"}, {.environment = engine_environment()});
+        run_process(test_paths::hardware_e2e, {"--list"}, {.environment = engine_environment()});
     const ProcessResult listed =
-        run_process(QOR_HARDWARE_E2E, {"--list"},
+        run_process(test_paths::hardware_e2e, {"--list"},
                     {.environment = engine_environment({{"TESTBRIDGE_TEST_ONLY", "host"}})});
     EXPECT_EQ(listed.exit_code, 0) << listed.err;
     EXPECT_EQ(listed.out, whole.out);
@@ -503,21 +503,21 @@ TEST(ReportFile, WholeOrAbsentWhateverEndsTheRun) {
          101,
          false},
         {"bad shard values",
-         QOR_HARDWARE_E2E,
+         test_paths::hardware_e2e,
          {},
          {{"TEST_TOTAL_SHARDS", "0"}, {"TEST_SHARD_INDEX", "0"}},
          false,
          101,
          false},
         {"unusable stack size",
-         QOR_HARDWARE_E2E,
+         test_paths::hardware_e2e,
          {},
          {{"QOR_TEST_STACK_SIZE", "18446744073709551615"}},
          false,
          101,
          false},
         {"a failing run", test_paths::fixture_suite, {"basics"}, {}, false, 101, true},
-        {"a passing run", QOR_HARDWARE_E2E, {}, {}, false, 0, true},
+        {"a passing run", test_paths::hardware_e2e, {}, {}, false, 0, true},
     };
     for (const auto& c : cases) {
         qor_test::TempDir temp;

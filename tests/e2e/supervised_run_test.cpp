@@ -142,7 +142,7 @@ TEST_P(SupervisedRun, JunitDocumentHoldsEveryTestOnceAndIsValid) {
     std::ofstream(path) << result.out;
     const ProcessResult checked = qor_test::run_process(
         xmllint,
-        {"--noout", "--schema", std::string(QOR_TEST_FIXTURES_DIR) + "/report/junit-10.xsd", path});
+        {"--noout", "--schema", std::string(test_paths::fixtures_dir) + "/report/junit-10.xsd", path});
     EXPECT_EQ(checked.exit_code, 0) << checked.err << result.out;
 }
 

@@ -12,6 +12,7 @@
 #include "report/report_file_document.hpp"
 #include "report_memory_output.hpp"
 #include "run_process.hpp"
+#include "test_paths.hpp"
 
 namespace {
 
@@ -61,7 +62,7 @@ void expect_valid(const std::string& document) {
     std::ofstream(path) << document;
     const auto checked = qor_test::run_process(
         xmllint,
-        {"--noout", "--schema", std::string(QOR_TEST_FIXTURES_DIR) + "/report/junit-10.xsd", path});
+        {"--noout", "--schema", std::string(test_paths::fixtures_dir) + "/report/junit-10.xsd", path});
     EXPECT_EQ(checked.exit_code, 0) << checked.err << document;
 }
 
