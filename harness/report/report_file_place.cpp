@@ -21,8 +21,8 @@ namespace {
 // A symbolic link as the last component that the rule lets pass is checked
 // through to the file it names, and then it is the link that is removed.
 IoStatus check_report_path(const std::string& path) {
-    IoResult<int> opened = open_checked(path, O_WRONLY, 0, ExpectedFile::regular,
-                                        settings::xml_output_file.name);
+    IoResult<int> opened =
+        open_checked(path, O_WRONLY, 0, ExpectedFile::regular, settings::xml_output_file.name);
     if (!opened) {
         // A link to nothing is removed like any stale entry.
         if (opened.error().is_os() && opened.error().os_code() == ENOENT)

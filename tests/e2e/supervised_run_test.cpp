@@ -141,8 +141,8 @@ TEST_P(SupervisedRun, JunitDocumentHoldsEveryTestOnceAndIsValid) {
     const std::string path = temp.file("report.xml");
     std::ofstream(path) << result.out;
     const ProcessResult checked = qor_test::run_process(
-        xmllint,
-        {"--noout", "--schema", std::string(test_paths::fixtures_dir) + "/report/junit-10.xsd", path});
+        xmllint, {"--noout", "--schema",
+                  std::string(test_paths::fixtures_dir) + "/report/junit-10.xsd", path});
     EXPECT_EQ(checked.exit_code, 0) << checked.err << result.out;
 }
 

@@ -61,8 +61,8 @@ void expect_valid(const std::string& document) {
     const std::string path = temp.file("report.xml");
     std::ofstream(path) << document;
     const auto checked = qor_test::run_process(
-        xmllint,
-        {"--noout", "--schema", std::string(test_paths::fixtures_dir) + "/report/junit-10.xsd", path});
+        xmllint, {"--noout", "--schema",
+                  std::string(test_paths::fixtures_dir) + "/report/junit-10.xsd", path});
     EXPECT_EQ(checked.exit_code, 0) << checked.err << document;
 }
 

@@ -179,8 +179,9 @@ TEST(ReportFilePlace, EarlierFileIsRemovedWhereTheHarnessMayWrite) {
     EXPECT_EQ(empty.error().os_code(), ENOENT);
     const qor::IoStatus device = qor::clear_report_file("/dev/null");
     ASSERT_FALSE(device.ok());
-    EXPECT_EQ(device.error().describe(),
-              R"(Custom { kind: InvalidInput, error: "XML_OUTPUT_FILE `/dev/null` is a character device, not a regular file" })");
+    EXPECT_EQ(
+        device.error().describe(),
+        R"(Custom { kind: InvalidInput, error: "XML_OUTPUT_FILE `/dev/null` is a character device, not a regular file" })");
     EXPECT_TRUE(exists("/dev/null"));
 }
 
