@@ -1,6 +1,6 @@
 #include "core/safe_open.hpp"
 
-#include "qor/safe_open.hpp"
+#include "qor/regular_file.hpp"
 
 #include <fcntl.h>
 #include <linux/magic.h>

@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "qor/os_error.hpp"
-#include "qor/safe_open.hpp"
+#include "qor/regular_file.hpp"
 
 namespace qor_runtime {
 

@@ -17,7 +17,7 @@
 #include "qor/print.hpp"
 #include "qor/report_output.hpp"
 #include "qor/run_suite.hpp"
-#include "qor/safe_open.hpp"
+#include "qor/regular_file.hpp"
 #include "qor/source_location.hpp"
 #include "qor/test.hpp"
 #include "qor/test_case.hpp"
