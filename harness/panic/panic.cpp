@@ -153,6 +153,14 @@ void start_failed_check_panic(std::string text, PanicLocation location) {
                 std::move(check));
 }
 
+// Thread cancellation and pthread_exit unwind with an exception that has no
+// C++ object: the reference a handler for abi::__forced_unwind binds refers to
+// nothing, which the undefined-behaviour sanitizer's null check reports,
+// though the handler only rethrows. Functions with such a handler leave that
+// check out.
+#define QOR_FORCED_UNWIND_HANDLER __attribute__((no_sanitize("null")))
+
+QOR_FORCED_UNWIND_HANDLER
 std::optional<FailurePayload> catch_panic(const std::function<void()>& body,
                                           std::optional<PanicLocation> escape_site) {
     std::string escaped_message;
@@ -187,6 +195,7 @@ std::optional<FailurePayload> catch_panic(const std::function<void()>& body,
         escape_site.value_or(to_panic_location(SourceLocation::current())));
 }
 
+QOR_FORCED_UNWIND_HANDLER
 void rethrow_if_panic_or_cancellation() {
     try {
         throw;

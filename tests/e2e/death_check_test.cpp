@@ -1,6 +1,7 @@
 // Death checks in a test process: the passing forms pass beside another test
 // at two threads, and each failing form says how the child ended and what it
 // wrote to standard error.
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,11 +16,20 @@ namespace {
 
 using qor_test::ProcessResult;
 
+// A statement that calls exit() in the forked child would, under
+// AddressSanitizer, run its leak check there, which counts the other threads'
+// memory of the parent as leaked and changes the exit status.
+std::string without_leak_check() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return std::string(options != nullptr ? options : "") + ":detect_leaks=0";
+}
+
 ProcessResult run_suite(const std::vector<std::string>& arguments) {
     return qor_test::run_process(test_paths::misbehaving_suite, arguments,
                                  {.environment = {{"QOR_BACKTRACE", std::nullopt},
                                                   {"QOR_TEST_NOCAPTURE", std::nullopt},
-                                                  {"QOR_TEST_ISOLATION", std::nullopt}}});
+                                                  {"QOR_TEST_ISOLATION", std::nullopt},
+                                                  {"ASAN_OPTIONS", without_leak_check()}}});
 }
 
 TEST(DeathCheck, EveryPassingFormPassesInAMultiThreadedRun) {
@@ -73,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "    actual: killed by signal 6 (SIGABRT)\n",
                      "    stderr:\nmisbehaving: card fault 7\n",
                      "check `std::exit(1)` exits with status 2 failed\n",
-                     "    actual: exited with status 1\n"}}));
+                     "    actual: exited with status 1\n"}}),
+    [](const testing::TestParamInfo<FailingForm>& info) { return info.param.test; });
 
 }  // namespace

@@ -364,6 +364,9 @@ TEST(SwallowedChecks, AnExpectedOrHandedBackCheckPanicStillPasses) {
 
 // The run goes on after each: the neighbour runs, and the summary comes.
 TEST(EarlyThreadExit, FailsTheTestAndTheRunGoesOn) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer fails its own stack check when a thread ends by pthread_exit";
+#endif
     const ProcessResult result =
         run_suite({"--ignored", "early_exit_", "--test-threads", "1", "--show-output"});
     EXPECT_EQ(result.exit_code, 101);
@@ -383,6 +386,9 @@ TEST(EarlyThreadExit, FailsTheTestAndTheRunGoesOn) {
 }
 
 TEST(StartedThreads, APanicOnTheSmallestStackIsReportedWithoutBacktrace) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's frames need more than a 16 KiB stack before any report";
+#endif
     const ProcessResult result = run_suite({"--ignored", "--exact", "panic_on_small_stack_thread",
                                             "exit_a_fails_first", "--test-threads", "1"},
                                            {{"QOR_BACKTRACE", "1"}});

@@ -47,10 +47,26 @@ struct Expected {
     std::vector<std::string> shown;
 };
 
+// Under AddressSanitizer a segmentation fault and a stack overflow end the
+// child through the sanitizer's own fault handling, not by the signal: such a
+// test must still be reported once, as failed, however the child ended.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+std::vector<std::string> shown_natively(std::vector<std::string> shown) {
+    if (address_sanitizer)
+        return {};
+    return shown;
+}
+
 const std::vector<Expected>& expected_tests() {
     static const std::vector<Expected> tests = {
         {"ender_aborts", false, {"the test process was killed by signal 6 (SIGABRT)"}},
-        {"ender_dereferences_null", false, {"the test process was killed by signal 11 (SIGSEGV)"}},
+        {"ender_dereferences_null", false,
+         shown_natively({"the test process was killed by signal 11 (SIGSEGV)"})},
         {"ender_exits_quietly", false, {"the test process exited with status 0 during the test"}},
         {"ender_fails_plainly",
          false,
@@ -59,7 +75,8 @@ const std::vector<Expected>& expected_tests() {
         {"ender_good_second", true, {}},
         {"ender_good_third", true, {}},
         {"ender_hangs", false, {"timed out after 1 s"}},
-        {"ender_overflows_its_stack", false, {"the test process was killed by signal 6 (SIGABRT)"}},
+        {"ender_overflows_its_stack", false,
+         shown_natively({"the test process was killed by signal 6 (SIGABRT)"})},
         {"ender_panics_in_destructor",
          false,
          {"the test process was killed by signal 6 (SIGABRT)",

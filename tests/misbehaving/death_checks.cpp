@@ -22,9 +22,10 @@ namespace {
     std::exit(status);
 }
 
-void dereference_null() {
-    int* volatile nowhere = nullptr;
-    *nowhere = 1;
+// Ends the process by a signal the sanitizer builds leave alone (they handle
+// a segmentation fault themselves, even a sent one).
+void terminate_by_signal() {
+    std::raise(SIGTERM);
 }
 
 void do_nothing() {}
@@ -35,7 +36,7 @@ QOR_TEST(death_checks_pass, .ignore = "run by the death check tests") {
     QOR_CHECK_EXIT(std::exit(3), 3);
     QOR_CHECK_EXIT(::_exit(0), 0);
     QOR_CHECK_SIGNAL(std::abort(), SIGABRT);
-    QOR_CHECK_SIGNAL(dereference_null(), SIGSEGV);
+    QOR_CHECK_SIGNAL(terminate_by_signal(), SIGTERM);
     QOR_CHECK_DIES(report_and_abort(), "card fault 7");
     QOR_CHECK_DIES(QOR_PANIC("misbehaving: bad tile {}", 4), "bad tile 4");
     QOR_CHECK_EXIT(QOR_PANIC("misbehaving: panicked in the child"), 101);
