@@ -26,8 +26,10 @@ constexpr std::size_t message_buffer_size = 512;
 
 // Collecting and naming a backtrace's frames reads debug information, which
 // takes far more stack than the rest of the report; a thread with less room
-// than this left gets the report without it.
-constexpr std::size_t backtrace_stack_room = std::size_t{128} << 10;
+// than this left gets the report without it. A test thread of the smallest
+// size the harness gives (256 KiB) still has more than this left when its
+// body panics, in every build (122 KiB under the thread sanitizer).
+constexpr std::size_t backtrace_stack_room = std::size_t{64} << 10;
 
 // Process-wide: only the first report of the process shows the backtrace note.
 std::atomic<bool> note_shown{false};

@@ -47,17 +47,18 @@ struct Expected {
     std::vector<std::string> shown;
 };
 
-// Under AddressSanitizer a segmentation fault and a stack overflow end the
-// child through the sanitizer's own fault handling, not by the signal: such a
-// test must still be reported once, as failed, however the child ended.
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool address_sanitizer = true;
+// Under the address and thread sanitizers a segmentation fault and a stack
+// overflow end the child through the sanitizer's own fault handling, not by
+// the signal: such a test must still be reported once, as failed, however the
+// child ended.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitizer_handles_faults = true;
 #else
-constexpr bool address_sanitizer = false;
+constexpr bool sanitizer_handles_faults = false;
 #endif
 
 std::vector<std::string> shown_natively(std::vector<std::string> shown) {
-    if (address_sanitizer)
+    if (sanitizer_handles_faults)
         return {};
     return shown;
 }
