@@ -389,6 +389,9 @@ TEST(StartedThreads, APanicOnTheSmallestStackIsReportedWithoutBacktrace) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer's frames need more than a 16 KiB stack before any report";
 #endif
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "threads under ThreadSanitizer get more stack than they ask for";
+#endif
     const ProcessResult result = run_suite({"--ignored", "--exact", "panic_on_small_stack_thread",
                                             "exit_a_fails_first", "--test-threads", "1"},
                                            {{"QOR_BACKTRACE", "1"}});

@@ -49,8 +49,8 @@ struct Expected {
 
 // Under the address and thread sanitizers a segmentation fault and a stack
 // overflow end the child through the sanitizer's own fault handling, not by
-// the signal: such a test must still be reported once, as failed, however the
-// child ended.
+// the signal, and the thread sanitizer's checks at _exit change its status:
+// such a test must still be reported once, as failed, however the child ended.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool sanitizer_handles_faults = true;
 #else
@@ -68,7 +68,8 @@ const std::vector<Expected>& expected_tests() {
         {"ender_aborts", false, {"the test process was killed by signal 6 (SIGABRT)"}},
         {"ender_dereferences_null", false,
          shown_natively({"the test process was killed by signal 11 (SIGSEGV)"})},
-        {"ender_exits_quietly", false, {"the test process exited with status 0 during the test"}},
+        {"ender_exits_quietly", false,
+         shown_natively({"the test process exited with status 0 during the test"})},
         {"ender_fails_plainly",
          false,
          {"misbehaving: the plain failure printed this", "misbehaving: a plain failure"}},
