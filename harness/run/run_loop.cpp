@@ -186,6 +186,7 @@ IoStatus run_loop(const RunConfig& config, std::span<const QueuedTest> queue,
     if (!config.no_capture)
         install_capturing_streams();
     watch_for_forked_children();
+    prepare_thread_exit_unwinding();
 
     if (thread_count == 1)
         return run_serially(config, force_ignore, queue, on_event);

@@ -86,6 +86,8 @@ class CompletionOnce {
     bool sent_ = false;
 };
 
+}  // namespace
+
 // With the C++ runtime linked in statically, the executable's unwinder fills
 // its register table on the first exception the process throws. glibc unwinds
 // a thread that calls pthread_exit or is cancelled through the shared
@@ -103,8 +105,6 @@ void prepare_thread_exit_unwinding() {
     (void)prepared;
 }
 
-}  // namespace
-
 StartedTest start_test(const RunConfig& config, bool force_ignore, std::size_t test_id,
                        const TestCase& test, const CompletionSender& sender,
                        const std::shared_ptr<StartGate>& gate) {
@@ -113,7 +113,6 @@ StartedTest start_test(const RunConfig& config, bool force_ignore, std::size_t t
             TestCompletion{.test_id = test_id, .meta = test.meta, .outcome = Outcome::ignored()});
         return {};
     }
-    prepare_thread_exit_unwinding();
     auto run = [test_id, meta = test.meta, no_capture = config.no_capture,
                 policy = config.time_thresholds, body = test.body, sender](StartGate* gate) {
         run_body(test_id, meta, no_capture, policy, body, *sender, gate);

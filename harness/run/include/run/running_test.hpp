@@ -24,6 +24,10 @@ struct StartedTest {
     std::function<void()> run_here;
 };
 
+//! Readies the process for test threads that end by pthread_exit or
+//! cancellation (see running_test.cpp); called once, before the first test starts.
+void prepare_thread_exit_unwinding();
+
 //! Reports the test ignored (when `force_ignore` or its `ignored` flag says
 //! so) or starts a thread named after it that runs the body, once `gate`
 //! opens when there is one. Any failure to create the thread other than a
