@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "entry/registry.hpp"
 #include "qor/test.hpp"
@@ -102,6 +103,10 @@ detail::Registration::Registration(std::string_view name, std::string_view own_n
     const DefinitionSite site{location.file_name(), location.line(), location.column(), source_root,
                               scope};
     process_registry().add(make_test_case(name, body, site, std::move(attributes)));
+}
+
+void register_test(TestCase test) {
+    process_registry().add(std::move(test));
 }
 
 std::span<const TestCase> registered_tests() {

@@ -12,6 +12,7 @@
 #include "entry/output_file_clash.hpp"
 #include "entry/process_exit.hpp"
 #include "entry/report_output_owner.hpp"
+#include "entry/run_actions.hpp"
 #include "entry/run_tests.hpp"
 #include "entry/shard_settings.hpp"
 #include "entry/supervised_child.hpp"
@@ -117,6 +118,8 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
     const ExitDuringRunGuard exit_guard;
     const TerminateDuringRunGuard terminate_guard;
     record_report_format(config.report_format);
+    if (!run_start_actions())
+        exit_process(101);
     IoResult<bool> result = [&] {
         // While output is captured, a panic that ends the process must not
         // take the test's captured output with it.
@@ -130,7 +133,10 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
             config.thread_count = thread_count_setting();
         return run_tests(config, tests);
     }();
+    const bool ended_cleanly = run_end_actions();
     finish_run(result);
+    if (!ended_cleanly)
+        exit_process(101);
 }
 
 }  // namespace

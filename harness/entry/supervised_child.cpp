@@ -15,6 +15,7 @@
 #include "core/fd_output.hpp"
 #include "core/settings.hpp"
 #include "entry/process_exit.hpp"
+#include "entry/run_actions.hpp"
 #include "entry/supervision_messages.hpp"
 #include "panic/capture.hpp"
 #include "panic/panic_report.hpp"
@@ -216,9 +217,13 @@ void run_supervised_child(RunConfig config, std::span<const TestCase> table,
     EventSender sender(channel, queue);
     if (!config.no_capture)
         install_report_routine(crash_output_routine(channel, sender));
+    // A child that ends before its first test, or after its last one without
+    // saying it is done, fails the run in the parent.
+    if (!run_start_actions())
+        exit_process(101);
     const IoStatus ran =
         run_loop(config, queue, [&sender](RunEvent event) { return sender(std::move(event)); });
-    if (!ran || !channel.send_now({ChildMessage::Done{}}))
+    if (!ran || !run_end_actions() || !channel.send_now({ChildMessage::Done{}}))
         exit_process(101);
     exit_process(0);
 }

@@ -39,6 +39,8 @@ struct ChildEnd {
     //! Captured output sent by a test whose panic ended the process.
     std::unordered_map<std::size_t, std::string> crash_output;
     int wait_status = 0;
+    //! Whether the child said it was done: ran its tests and their end actions.
+    bool done = false;
 };
 
 IoStatus kill_process(pid_t pid) {
@@ -82,8 +84,15 @@ class Supervisor {
             if (!ended)
                 return ended.error();
             ChildEnd& end = *ended;
-            if (stopped_ || (end.unstarted.empty() && end.interrupted.empty()))
+            if (stopped_)
                 return {};
+            if (end.unstarted.empty() && end.interrupted.empty()) {
+                if (end.done)
+                    return {};
+                return IoError::custom("Other",
+                                       fmt::format("the test process ended after its last test: {}",
+                                                   describe_process_end(end.wait_status)));
+            }
             if (!end.timed_out.empty()) {
                 QOR_TRY(report_timeouts(end));
                 ids = std::move(end.interrupted);
@@ -202,6 +211,7 @@ class Supervisor {
             }
             end.started_at = std::move(started_at_);
             end.crash_output = std::move(crash_output_);
+            end.done = done_;
             return end;
         }
 
@@ -316,7 +326,10 @@ class Supervisor {
             return {};
         }
 
-        IoStatus handle(ChildMessage::Done& /*done*/) { return {}; }
+        IoStatus handle(ChildMessage::Done& /*done*/) {
+            done_ = true;
+            return {};
+        }
 
         Supervisor& supervisor_;
         SupervisedProcess& child_;
@@ -326,6 +339,7 @@ class Supervisor {
         std::unordered_set<std::size_t> finished_;
         std::unordered_map<std::size_t, std::string> crash_output_;
         bool killed_ = false;
+        bool done_ = false;
         Clock::time_point killed_at_;
     };
 

@@ -131,8 +131,8 @@ StartedTest start_test(const RunConfig& config, bool force_ignore, std::size_t t
 }
 
 void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
-              const std::optional<TimingPolicy>& policy, TestBody body, CompletionChannel& sender,
-              StartGate* gate) {
+              const std::optional<TimingPolicy>& policy, const TestBody& body,
+              CompletionChannel& sender, StartGate* gate) {
     const auto context = std::make_shared<TestContext>(
         TestIdentity{meta.name, meta.source_path, meta.start_line, meta.start_col},
         no_capture ? nullptr : std::make_shared<CaptureBuffer>());

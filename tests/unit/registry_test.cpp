@@ -116,7 +116,9 @@ TEST(MakeTestCase, TurnsAttributesIntoTheTestsFields) {
         EXPECT_EQ(test.meta.ignore_message, c.ignore_message) << c.what;
         EXPECT_EQ(test.meta.panic_expectation, c.panic_expectation) << c.what;
         EXPECT_EQ(test.meta.kind, c.kind) << c.what;
-        EXPECT_EQ(test.body, &no_body) << c.what;
+        void (*const* body)() = test.body.target<void (*)()>();
+        ASSERT_NE(body, nullptr) << c.what;
+        EXPECT_EQ(*body, &no_body) << c.what;
     }
 }
 

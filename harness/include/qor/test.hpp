@@ -39,6 +39,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -116,6 +117,25 @@ struct Registration {
 };
 
 }  // namespace detail
+
+//! Adds a test made by code rather than by QOR_TEST (one value of a table, one
+//! type of a list, a test of another front end) to the tests
+//! run_registered_tests runs. Call it before run_registered_tests, usually
+//! during static initialisation; the name must be unique like any other.
+void register_test(TestCase test);
+
+//! Runs `action` on the main thread once per run, after the run has been
+//! checked and before its first test starts (listings and the help screen
+//! run none). Actions run in order of registration. A panic in one ends the
+//! process with status 101 before any test runs. A supervised run runs them
+//! in each process that runs tests.
+void at_run_start(std::function<void()> action);
+
+//! Runs `action` on the main thread once the run's last test has ended and
+//! its report is written, in reverse order of registration; an action may be
+//! registered while the run is in progress (by a test, on any thread). A
+//! panic in one gives the run status 101.
+void at_run_end(std::function<void()> action);
 
 //! Every test registered so far, in ascending byte order of their names.
 std::span<const TestCase> registered_tests();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,8 +44,12 @@ struct TestMeta {
     bool operator==(const TestMeta&) const = default;
 };
 
-//! A test body: passes by returning, fails by panicking.
-using TestBody = void (*)();
+//! A test body: passes by returning, fails by panicking. A plain function
+//! (what QOR_TEST defines) or a callable that carries its own context, such
+//! as one value of a table; it is called on the test's own thread, possibly
+//! at the same time as other bodies, so what it carries must be safe to read
+//! from several threads.
+using TestBody = std::function<void()>;
 
 struct TestCase {
     TestMeta meta;

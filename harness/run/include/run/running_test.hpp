@@ -42,8 +42,8 @@ StartedTest start_test(const RunConfig& config, bool force_ignore, std::size_t t
 //! instead of returning (pthread_exit, cancellation) fails the test with "the
 //! test's thread exited without returning".
 void run_body(std::size_t test_id, const TestMeta& meta, bool no_capture,
-              const std::optional<TimingPolicy>& policy, TestBody body, CompletionChannel& sender,
-              StartGate* gate);
+              const std::optional<TimingPolicy>& policy, const TestBody& body,
+              CompletionChannel& sender, StartGate* gate);
 
 //! Waits for the test's thread; a thread that panicked after its test
 //! reported `Ok` turns the outcome into a failure.

@@ -1,0 +1,89 @@
+// A suite registered by code, whose bodies carry their own values, with
+// actions at the start and the end of its run: when they run, in which order,
+// and what a panic in one does to the run.
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_process.hpp"
+#include "test_paths.hpp"
+
+namespace {
+
+using qor_test::ProcessResult;
+
+ProcessResult run_suite(std::vector<std::string> arguments,
+                        std::map<std::string, std::optional<std::string>> environment = {}) {
+    environment.insert({"QOR_TEST_UNSTABLE", "1"});
+    return qor_test::run_in_clean_environment(test_paths::run_actions_suite, arguments,
+                                              {.environment = std::move(environment)});
+}
+
+TEST(RunActions, StartBeforeTheRunAndEndAfterItsReportWithEveryValueSeen) {
+    const ProcessResult result = run_suite({"--test-threads", "2"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::string report_and_end =
+        "test result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in ";
+    ASSERT_TRUE(result.out.starts_with("start action\n\nrunning 3 tests\n")) << result.out;
+    EXPECT_NE(result.out.find("test table/1 ... ok\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("test table/4 ... ok\n"), std::string::npos) << result.out;
+    const std::size_t summary = result.out.find(report_and_end);
+    ASSERT_NE(summary, std::string::npos) << result.out;
+    EXPECT_TRUE(result.out.substr(summary).ends_with(
+        "s\n\nregistered last, ends first\nend action after values summing to 7\n"))
+        << result.out;
+}
+
+TEST(RunActions, AFilterSelectsOneValueOfTheTable) {
+    const ProcessResult result = run_suite({"--exact", "table/2"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.out.find("end action after values summing to 2\n"), std::string::npos)
+        << result.out;
+}
+
+TEST(RunActions, AListingRunsNoAction) {
+    const ProcessResult result = run_suite({"--list"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "table/1: test\ntable/2: test\ntable/4: test\n\n3 tests, 0 benchmarks\n");
+}
+
+struct PanickingAction {
+    std::string action;
+    std::optional<std::string> isolation;
+    bool tests_run;
+};
+
+// Keeps the test's CTest name readable.
+void PrintTo(const PanickingAction& c, std::ostream* out) {
+    *out << c.action << " action, isolation " << c.isolation.value_or("thread");
+}
+
+class PanicInARunAction : public testing::TestWithParam<PanickingAction> {};
+
+TEST_P(PanicInARunAction, FailsTheRunAndReportsThePanic) {
+    const PanickingAction& c = GetParam();
+    const ProcessResult result =
+        run_suite({}, {{"RUN_ACTIONS_PANIC", c.action}, {"QOR_TEST_ISOLATION", c.isolation}});
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_NE(result.err.find("panicked at"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("the " + c.action + " action failed"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out.find("test table/1 ... ok") != std::string::npos, c.tests_run)
+        << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachActionAndIsolation, PanicInARunAction,
+                         testing::Values(PanickingAction{"start", std::nullopt, false},
+                                         PanickingAction{"end", std::nullopt, true},
+                                         PanickingAction{"start", "process", false},
+                                         PanickingAction{"end", "process", true}),
+                         [](const testing::TestParamInfo<PanickingAction>& info) {
+                             return info.param.action + "_" +
+                                    info.param.isolation.value_or("thread");
+                         });
+
+}  // namespace
