@@ -155,23 +155,23 @@ class EventSender {
 // shows them with the test's failure.
 std::shared_ptr<const PanicReportRoutine> crash_output_routine(ChildChannel& channel,
                                                                const EventSender& sender) {
-    return std::make_shared<const PanicReportRoutine>([&channel,
-                                                       &sender](const PanicRecord& record) {
-        report_panic(record);
-        if (record.can_unwind)
-            return;
-        const SharedTestContext context = current_test_context();
-        forget_test_context();
-        if (!context || !context->capture())
-            return;
-        const SharedCapture& capture = context->capture();
-        const std::optional<std::size_t> id = sender.find(context->test().name);
-        if (!id)
-            return;
-        // The process is about to end; a failed send leaves only the parent's message.
-        (void)channel.send_now(
-            {ChildMessage::CrashOutput{*id, std::string(capture->take_contents().kept.text())}});
-    });
+    return std::make_shared<const PanicReportRoutine>(
+        [&channel, &sender](const PanicRecord& record) {
+            report_panic(record);
+            if (record.can_unwind)
+                return;
+            const SharedTestContext context = current_test_context();
+            forget_test_context();
+            if (!context || !context->capture())
+                return;
+            const SharedCapture& capture = context->capture();
+            const std::optional<std::size_t> id = sender.find(context->test().name);
+            if (!id)
+                return;
+            const std::string output(capture->take_contents().kept.text());
+            // The process is about to end; a failed send leaves only the parent's message.
+            (void)channel.send_now({ChildMessage::CrashOutput{*id, output}});
+        });
 }
 
 }  // namespace
