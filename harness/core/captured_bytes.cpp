@@ -145,6 +145,21 @@ bool CapturedBytes::map_to(std::size_t capacity) {
     return true;
 }
 
+void CapturedBytes::shrink_to_fit() noexcept {
+    if (mapped_ == nullptr)
+        return;
+    const std::size_t used = whole_pages(mapped_size_);
+    if (used >= mapped_capacity_)
+        return;
+    // Shrinking leaves the mapping where it is; it fails only on a corrupted
+    // address, and then the mapping merely stays larger than it needs to be.
+    if (::mremap(mapped_, mapped_capacity_, used, 0) == MAP_FAILED) {
+        (void)write_all_fd(2, "warning: failed to shrink captured output\n");
+        return;
+    }
+    mapped_capacity_ = used;
+}
+
 void CapturedBytes::release_mapping() noexcept {
     if (mapped_ == nullptr)
         return;

@@ -24,6 +24,9 @@ void CaptureBuffer::read_contents(const std::function<void(std::string_view)>& r
 
 TakenCapture CaptureBuffer::take_contents() {
     const std::lock_guard lock(mutex_);
+    // Taken bytes are kept until the report ends, for every test of the run:
+    // they keep only the address space they fill.
+    bytes_.shrink_to_fit();
     return {std::exchange(bytes_, {}), std::exchange(dropped_, 0)};
 }
 

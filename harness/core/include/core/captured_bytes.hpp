@@ -31,6 +31,11 @@ class CapturedBytes {
     //! Adds `bytes` at the end. Returns false, leaving the contents as they
     //! were, when the system has no memory for them.
     [[nodiscard]] bool append(std::string_view bytes);
+    //! Gives back the capacity the contents do not use: a mapping is cut to
+    //! the pages the contents fill, in place, without copying them. For bytes
+    //! that are kept but no longer grow: a run keeps every test's output
+    //! until its report ends.
+    void shrink_to_fit() noexcept;
     //! The contents; valid until the next append, move or destruction.
     std::string_view text() const;
     operator std::string_view() const { return text(); }  // NOLINT: reads as text
