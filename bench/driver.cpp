@@ -2,7 +2,7 @@
 // table of ratios (candidate time / floor time): min, median and max over the
 // rounds, with the median absolute times beside them.
 //
-//   bench_driver <directory of the release executables> [rounds]
+//   bench_driver <directory of the release executables> [rounds] [MiB printed in the memory rows]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -182,11 +182,16 @@ void print_table(const std::vector<Workload>& workloads, int rounds, const std::
         }
         if (ratios.empty())
             continue;
-        std::printf("| %-26s | %-6s | %6.2f | %6.2f | %6.2f | %10.2fms | %10.2fms |\n",
+        // Memory rows measure bytes (peak resident memory against its
+        // allowance), shown in MiB; the others seconds, shown in ms.
+        const bool memory = workload.name.starts_with("P6_memory");
+        const double scale = memory ? 1.0 / (1 << 20) : 1e3;
+        const char* unit = memory ? "Mi" : "ms";
+        std::printf("| %-26s | %-6s | %6.2f | %6.2f | %6.2f | %10.2f%s | %10.2f%s |\n",
                     workload.name.c_str(), workload.target.c_str(),
                     *std::min_element(ratios.begin(), ratios.end()), median(ratios),
-                    *std::max_element(ratios.begin(), ratios.end()), 1e3 * median(candidates),
-                    1e3 * median(floors));
+                    *std::max_element(ratios.begin(), ratios.end()), scale * median(candidates),
+                    unit, scale * median(floors), unit);
     }
 }
 
@@ -194,11 +199,13 @@ void print_table(const std::vector<Workload>& workloads, int rounds, const std::
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_driver <release directory> [rounds]\n");
+        std::fprintf(stderr, "usage: bench_driver <release directory> [rounds] [memory MiB]\n");
         return 2;
     }
     const std::string dir = argv[1];
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    // The output of the memory rows' one test, in MiB.
+    const std::string memory_mib = argc > 3 ? argv[3] : "1024";
     const auto exe = [&](const char* name) { return dir + "/" + name; };
     const std::string started = utc_now();
     const std::string load_before = load_average();
@@ -254,8 +261,11 @@ int main(int argc, char** argv) {
                 return 1;
             workloads[i].samples.push_back(*sample);
         }
-        for (const char* program : {"bench_launch", "bench_capture"}) {
-            const auto run = run_program({exe(program)});
+        for (const std::vector<std::string>& program :
+             {std::vector<std::string>{exe("bench_launch")},
+              {exe("bench_capture")},
+              {exe("bench_memory"), memory_mib}}) {
+            const auto run = run_program(program);
             if (!run)
                 return 1;
             std::istringstream lines(run->second);
@@ -267,7 +277,9 @@ int main(int argc, char** argv) {
                 if (fields >> tag >> name >> sample.candidate >> sample.floor && tag == "result") {
                     Workload& workload = reported[name];
                     workload.name = name;
-                    workload.target = reported_targets.count(name) ? reported_targets.at(name) : "";
+                    workload.target = reported_targets.count(name)    ? reported_targets.at(name)
+                                      : name.starts_with("P6_memory") ? "<=1"
+                                                                      : "";
                     workload.samples.push_back(sample);
                 }
             }

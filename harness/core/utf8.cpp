@@ -90,6 +90,21 @@ std::string lossy_utf8(std::string_view bytes) {
     return out;
 }
 
+// Every byte of a character or an ill-formed subpart but its first is a
+// continuation byte, so a cut before any other byte is safe. A character or
+// subpart holds at most three continuation bytes: when the three bytes before
+// the limit and the one at it all are, none of them reaches from before the
+// limit to past it, so a cut at the limit is safe too.
+std::size_t utf8_piece_length(std::string_view bytes, std::size_t limit) {
+    if (bytes.size() <= limit)
+        return bytes.size();
+    for (std::size_t cut = limit; cut > limit - 4; --cut) {
+        if ((static_cast<unsigned char>(bytes[cut]) & 0xc0) != 0x80)
+            return cut;
+    }
+    return limit;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {

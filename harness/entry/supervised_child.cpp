@@ -169,8 +169,9 @@ std::shared_ptr<const PanicReportRoutine> crash_output_routine(ChildChannel& cha
             const std::optional<std::size_t> id = sender.find(context->test().name);
             if (!id)
                 return;
+            const std::string output(capture->take_contents().kept.text());
             // The process is about to end; a failed send leaves only the parent's message.
-            (void)channel.send_now({ChildMessage::CrashOutput{*id, capture->take_contents()}});
+            (void)channel.send_now({ChildMessage::CrashOutput{*id, output}});
         });
 }
 

@@ -231,16 +231,21 @@ void move_captured_report_to_standard_error() {
     const SharedCapture& capture = context->capture();
     // Set aside while the bytes go out, so nothing lands in the capture any more.
     const TestContextScope set_aside(nullptr);
-    std::string captured = capture->contents();
+    // Read in place: at the end of a large capture there may be no memory
+    // for a copy of it.
     const CapturedReport& report = last_captured_report;
-    const bool report_in_place =
-        report.buffer.lock() == capture && report.offset <= captured.size() &&
-        captured.compare(report.offset, report.text.size(), report.text) == 0;
-    if (report_in_place)
-        captured.erase(report.offset, report.text.size());
-    flush_to_standard_output(captured);
-    if (report_in_place)
+    const bool same_buffer = report.buffer.lock() == capture;
+    capture->read_contents([&report, same_buffer](std::string_view captured) {
+        const bool report_in_place = same_buffer && report.offset <= captured.size() &&
+                                     captured.substr(report.offset).starts_with(report.text);
+        if (!report_in_place) {
+            flush_to_standard_output(captured);
+            return;
+        }
+        flush_to_standard_output(captured.substr(0, report.offset));
+        (void)write_all_fd(1, captured.substr(report.offset + report.text.size()));
         (void)write_all_fd(2, report.text);
+    });
 }
 
 void flush_captured_output_for_good() {
@@ -248,7 +253,7 @@ void flush_captured_output_for_good() {
     const SharedTestContext context = current_test_context();
     forget_test_context();
     if (context && context->capture())
-        flush_to_standard_output(context->capture()->contents());
+        context->capture()->read_contents(flush_to_standard_output);
 }
 
 CaptureFlushOnAbort::CaptureFlushOnAbort() {
@@ -262,7 +267,7 @@ CaptureFlushOnAbort::CaptureFlushOnAbort() {
                 const SharedTestContext context = current_test_context();
                 set_aside.emplace(nullptr);
                 if (context && context->capture())
-                    flush_to_standard_output(context->capture()->contents());
+                    context->capture()->read_contents(flush_to_standard_output);
             }
             if (previous) {
                 (*previous)(record);

@@ -1,5 +1,7 @@
 #include "report/json.hpp"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "core/utf8.hpp"
@@ -27,6 +29,13 @@ class EventLine {
     EventLine& seconds(std::string_view key, std::chrono::nanoseconds value) {
         return member(key, seconds_text(value));
     }
+    //! The line so far, ending in the opening quote of the text member
+    //! `key`, whose value the caller writes itself, escaped; the line goes on
+    //! with the member's closing quote.
+    std::string open_text(std::string_view key) {
+        member(key, "\"");
+        return std::exchange(line_, "\"");
+    }
     std::string finish() {
         line_ += " }\n";
         return std::move(line_);
@@ -34,14 +43,38 @@ class EventLine {
 
   private:
     EventLine& member(std::string_view key, std::string_view value) {
-        if (line_.size() > 2)
+        if (has_members_)
             line_ += ", ";
+        has_members_ = true;
         line_ += fmt::format("\"{}\": {}", key, value);
         return *this;
     }
 
     std::string line_ = "{ ";
+    bool has_members_ = false;
 };
+
+// Output up to this size goes into its event line, which leaves in one
+// write; larger output leaves in pieces of at most this size, each flushed,
+// so that the report never holds a copy of all of it.
+constexpr std::size_t output_piece_size = std::size_t{64} << 10;
+
+// Adds the member "key": "text" to `line`, the text as UTF-8 (invalid bytes
+// replaced) and escaped; large text leaves at once, piece by piece.
+IoStatus add_output_member(ConsoleOutput& output, EventLine& line, std::string_view key,
+                           std::string_view text) {
+    if (text.size() <= output_piece_size) {
+        line.text(key, lossy_utf8(text));
+        return {};
+    }
+    QOR_TRY(output.append(line.open_text(key)));
+    while (!text.empty()) {
+        const std::size_t length = utf8_piece_length(text, output_piece_size);
+        QOR_TRY(write_plain(output, escape_json_text(lossy_utf8(text.substr(0, length)))));
+        text.remove_prefix(length);
+    }
+    return {};
+}
 
 std::string_view result_event(Outcome::Kind kind) {
     switch (kind) {
@@ -122,9 +155,8 @@ IoStatus JsonEventWriter::test_finished(const TestCompletion& completion, const 
     if (completion.duration)
         line.seconds("exec_time", *completion.duration);
     const bool output_shown = state.show_output || outcome.kind != Outcome::Kind::ok;
-    if (output_shown && !completion.output.empty()) {
-        line.text("stdout", lossy_utf8(completion.output));
-    }
+    if (output_shown && !completion.output.empty())
+        QOR_TRY(add_output_member(*output_, line, "stdout", completion.output));
     if (outcome.kind == Outcome::Kind::failed_with_message)
         line.text("message", outcome.message);
     if (outcome.kind == Outcome::Kind::time_limit_exceeded) {

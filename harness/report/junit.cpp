@@ -28,17 +28,19 @@ const std::vector<ReportedTest>& results_for(const RunState& state, Outcome::Kin
     return state.failed_tests;
 }
 
-//! What the test printed: the kept output without the note that the run
-//! reporter appends for a failure with a message.
-std::string_view captured_output(const ReportedTest& reported, const Outcome& outcome) {
-    std::string_view output = reported.output;
-    if (outcome.kind == Outcome::Kind::failed_with_message)
-        output.remove_suffix(failure_note(outcome.message).size());
-    return output;
-}
+// Output up to this size is appended with the rest of the document, which
+// leaves in one flush; larger output leaves at once, piece by piece, so that
+// the report never holds a copy of all of it.
+constexpr std::size_t output_piece_size = std::size_t{64} << 10;
 
-std::string output_element(std::string_view output) {
-    return "<system-out>" + to_cdata(xml_character_data(output)) + "</system-out>";
+IoStatus append_output_element(ConsoleOutput& output, std::string_view captured) {
+    const bool in_pieces = captured.size() > output_piece_size;
+    QOR_TRY(output.append("<system-out>"));
+    QOR_TRY(write_xml_cdata(captured, [&output, in_pieces](std::string_view piece) -> IoStatus {
+        QOR_TRY(output.append(piece));
+        return in_pieces ? output.flush() : IoStatus{};
+    }));
+    return output.append("</system-out>");
 }
 
 }  // namespace
@@ -88,14 +90,15 @@ IoResult<bool> JunitReportWriter::end_run(const RunState& state) {
          {"<system-out/>", "<system-err/>", "</testsuite>", "</testsuites>", "\n"}) {
         QOR_TRY(output_->append(closing));
     }
-    // The whole document after the prolog leaves in one flush.
+    // The whole document after the prolog leaves in one flush, but for large
+    // captured output, which leaves piece by piece as it is written.
     QOR_TRY(output_->flush());
     return state.failed_count == 0;
 }
 
 IoStatus JunitReportWriter::write_testcase(const CollectedResult& result, const RunState& state) {
     const ReportedTest& reported = results_for(state, result.outcome.kind).at(result.index);
-    const std::string_view output = captured_output(reported, result.outcome);
+    const std::string_view output = reported.output;
     const auto [class_name, test_name] = split_class_name(reported.meta);
     const std::string opener = fmt::format(
         R"(<testcase classname="{}" name="{}" time="{}")", xml_attribute_value(class_name),
@@ -106,7 +109,8 @@ IoStatus JunitReportWriter::write_testcase(const CollectedResult& result, const 
         case Outcome::Kind::ok:
             if (!state.show_output || output.empty())
                 return output_->append(opener + "/>");
-            QOR_TRY(output_->append(opener + ">" + output_element(output)));
+            QOR_TRY(output_->append(opener + ">"));
+            QOR_TRY(append_output_element(*output_, output));
             return output_->append("</testcase>");
         case Outcome::Kind::time_limit_exceeded:
             QOR_TRY(output_->append(opener + ">"));
@@ -124,7 +128,7 @@ IoStatus JunitReportWriter::write_testcase(const CollectedResult& result, const 
         QOR_TRY(output_->append(R"(<failure type="assert"/>)"));
     }
     if (!output.empty())
-        QOR_TRY(output_->append(output_element(output)));
+        QOR_TRY(append_output_element(*output_, output));
     return output_->append("</testcase>");
 }
 

@@ -101,7 +101,7 @@ IoStatus ReportFileWriter::test_finished(const TestCompletion& completion, const
         .meta = completion.meta,
         .outcome = completion.outcome,
         .time = completion.run_time.value_or(std::chrono::nanoseconds::zero()),
-        .output = shows_output ? completion.output : std::string(),
+        .output = shows_output ? std::string(completion.output.text()) : std::string(),
         .panic_message = completion.panic_message,
     });
     return {};

@@ -19,7 +19,22 @@ std::string count_phrase(std::size_t count, std::string_view word) {
     return fmt::format("{} {}{}", count, word, count == 1 ? "" : "s");
 }
 
+// Captured output larger than this leaves in pieces of at most this size,
+// each flushed, so that the report never holds a copy of all of it.
+constexpr std::size_t output_piece_size = std::size_t{64} << 10;
+
 }  // namespace
+
+IoStatus append_lossy_utf8(ConsoleOutput& output, std::string_view bytes) {
+    if (bytes.size() <= output_piece_size)
+        return output.append(lossy_utf8(bytes));
+    while (!bytes.empty()) {
+        const std::size_t length = utf8_piece_length(bytes, output_piece_size);
+        QOR_TRY(write_plain(output, lossy_utf8(bytes.substr(0, length))));
+        bytes.remove_prefix(length);
+    }
+    return {};
+}
 
 std::string run_header_text(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
     std::string text = "\nrunning " + count_phrase(test_count, "test");
@@ -51,19 +66,21 @@ IoStatus write_output_section(ConsoleOutput& output, std::string_view title,
     const std::string heading = fmt::format("\n{}:\n", title);
     QOR_TRY(write_plain(output, heading));
 
+    // Each block leaves in a flush of its own: one test's output may be large,
+    // and the blocks of all tests together larger still.
     std::vector<std::string_view> names;
-    std::string blocks;
-    for (const auto& [meta, captured] : tests) {
+    bool blocks_started = false;
+    for (const auto& [meta, captured, note] : tests) {
         names.push_back(meta.name);
-        if (captured.empty())
+        if (captured.empty() && note.empty())
             continue;
-        blocks += fmt::format("---- {} stdout ----\n", meta.name);
-        blocks += lossy_utf8(captured);
-        blocks += '\n';
-    }
-    if (!blocks.empty()) {
+        if (!blocks_started)
+            QOR_TRY(output.append("\n"));
+        blocks_started = true;
+        QOR_TRY(output.append(fmt::format("---- {} stdout ----\n", meta.name)));
+        QOR_TRY(append_lossy_utf8(output, captured));
+        QOR_TRY(output.append(lossy_utf8(note)));
         QOR_TRY(write_plain(output, "\n"));
-        QOR_TRY(write_plain(output, blocks));
     }
 
     QOR_TRY(write_plain(output, heading));

@@ -97,7 +97,7 @@ void RunReporter::count(TestCompletion&& completion) {
             return;
         case Outcome::Kind::failed_with_message:
             ++state_.failed_count;
-            reported.output += failure_note(completion.outcome.message);
+            reported.note = failure_note(completion.outcome.message);
             state_.failed_tests.push_back(std::move(reported));
             return;
         case Outcome::Kind::ignored:

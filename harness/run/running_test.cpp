@@ -42,6 +42,21 @@ Outcome with_panicked_threads(Outcome outcome, std::size_t panicked_threads) {
     return outcome;
 }
 
+// A test whose printed output could not all be kept fails, whatever its body
+// did: its report would show less than it printed, and silently so. The
+// reason joins one the outcome already has.
+Outcome with_dropped_output(Outcome outcome, std::size_t kept, std::size_t dropped) {
+    if (dropped == 0)
+        return outcome;
+    std::string reason = fmt::format(
+        "the captured output could not be kept past {} bytes: no memory for the {} bytes "
+        "printed after them",
+        kept, dropped);
+    if (outcome.kind == Outcome::Kind::failed_with_message)
+        reason = fmt::format("{}; {}", outcome.message, reason);
+    return Outcome::failed_with_message(std::move(reason));
+}
+
 // Sends a test's completion, once. A test's thread that ends without returning
 // from the body (pthread_exit and cancellation unwind it) still sends one,
 // from the destructor the unwinding runs: the run would wait for it for ever.
@@ -69,11 +84,13 @@ class CompletionOnce {
     void send(Outcome outcome, Measured measured) {
         sent_ = true;
         const SharedCapture& capture = context_.capture();
+        TakenCapture taken = capture ? capture->take_contents() : TakenCapture{};
+        outcome = with_dropped_output(std::move(outcome), taken.kept.size(), taken.dropped);
         sender_.send(TestCompletion{.test_id = test_id_,
                                     .meta = meta_,
                                     .outcome = std::move(outcome),
                                     .duration = measured.duration,
-                                    .output = capture ? capture->take_contents() : std::string(),
+                                    .output = std::move(taken.kept),
                                     .run_time = measured.run_time,
                                     .panic_message = std::move(measured.panic_message)});
     }

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utf8.hpp"
 #include "report/json.hpp"
+#include "report/json_text.hpp"
 #include "report_writer_fixture.hpp"
 #include "run_process.hpp"
 
@@ -104,6 +106,22 @@ TEST_F(JsonEvents, ResultEventOfEachOutcome) {
         EXPECT_EQ(recorded.text,
                   std::string("{ \"type\": \"test\", \"name\": \"t\", ") + c.members + " }\n");
     }
+}
+
+TEST_F(JsonEvents, LargeOutputLeavesInPiecesWithTheSameBytes) {
+    // Over a MiB, with escapes, and a character split where the first piece
+    // would end followed by invalid bytes.
+    std::string output(std::size_t{64} << 10, '"');
+    output.replace(output.size() - 2, 2, "\xe2\x82");
+    output += "\xac\xff\n";
+    while (output.size() < (std::size_t{1} << 20))
+        output += "line\twith \\ and \x01\n";
+    ASSERT_TRUE(json.test_finished(completion(test_meta("t"), Outcome::failed(), output), {}).ok());
+    ASSERT_TRUE(json.flush().ok());
+    EXPECT_EQ(recorded.text,
+              "{ \"type\": \"test\", \"name\": \"t\", \"event\": \"failed\", \"stdout\": \"" +
+                  qor::escape_json_text(qor::lossy_utf8(output)) + "\" }\n");
+    EXPECT_LT(recorded.most_unflushed_bytes, output.size() / 4);
 }
 
 TEST_F(JsonEvents, SuiteResult) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "report/junit.hpp"
+#include "report/junit_text.hpp"
 #include "report/run_reporter.hpp"
 #include "report_writer_fixture.hpp"
 #include "run_process.hpp"
@@ -127,6 +128,20 @@ TEST_F(JunitReport, DocumentStaysOneWellFormedLineWhateverTheTestsPrint) {
     EXPECT_EQ(std::count(recorded.text.begin(), recorded.text.end(), '\n'), 1);
     EXPECT_EQ(recorded.text.back(), '\n');
     EXPECT_NE(recorded.text.find(R"(name="odd&lt;name&gt;&amp;&quot;q&quot;")"), std::string::npos);
+    expect_valid_document();
+}
+
+TEST_F(JunitReport, LargeOutputLeavesInPiecesAndTheDocumentStaysValid) {
+    show_output = true;
+    std::string output;
+    while (output.size() < (std::size_t{1} << 20))
+        output += "]]> <?pi?> \xff\xe2\x82\xac one long line without an end ";
+    output += "\nlast line\n";
+    EXPECT_TRUE(run({completion(test_meta("large"), Outcome::ok(), output)}));
+    EXPECT_NE(recorded.text.find("<system-out>" + qor::to_cdata(qor::xml_character_data(output)) +
+                                 "</system-out>"),
+              std::string::npos);
+    EXPECT_LT(recorded.most_unflushed_bytes, output.size() / 4);
     expect_valid_document();
 }
 

@@ -1,5 +1,8 @@
 // Class names, CDATA sections and XML-safe text of the JUnit document.
+#include <cerrno>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -54,9 +57,59 @@ TEST(ToCdata, KeepsLineFeedsAndMarkupOutOfTheSections) {
         {"x]]>y", "<![CDATA[x]]]]><![CDATA[>y]]>"},
         {"<?xml?>", "<![CDATA[<]]><![CDATA[?xml?>]]>"},
         {"a\r\tb", "<![CDATA[a\r\tb]]>"},
+        {"\n\n", "<![CDATA[]]>&#xA;&#xA;<![CDATA[]]>"},
+        // Markup of sections in the text is text like any other.
+        {"a<![CDATA[\nb", "<![CDATA[a<![CDATA[]]>&#xA;<![CDATA[b]]>"},
+        {"<![CDATA[]]>", "<![CDATA[<![CDATA[]]]]><![CDATA[>]]>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(qor::to_cdata(c.text), c.cdata) << c.text;
+}
+
+// Text over the piece size, with markup, line feeds and invalid bytes at and
+// around the places where pieces are cut.
+std::vector<std::string> large_texts() {
+    const std::size_t piece = std::size_t{64} << 10;
+    std::vector<std::string> texts;
+    std::string lines;
+    while (lines.size() < 3 * piece)
+        lines += "line ]]> and <?pi?> \xff\xe2\x82 end\n\n";
+    texts.push_back(lines);
+    texts.push_back("\n" + lines + "tail");
+    for (const std::string_view around : {"]]>", "<?", "\xe2\x82\xac", "\xf0\x9f", "]]]]>"}) {
+        for (std::size_t before = piece - 4; before <= piece + 1; ++before) {
+            std::string one_line(before, 'a');
+            one_line += around;
+            one_line += std::string(piece, 'b');
+            texts.push_back(one_line);
+        }
+    }
+    return texts;
+}
+
+TEST(WriteXmlCdata, WritesInPiecesWhatToCdataMakesOfTheXmlText) {
+    for (const std::string& text : large_texts()) {
+        std::string written;
+        std::size_t pieces = 0;
+        ASSERT_TRUE(qor::write_xml_cdata(text, [&](std::string_view piece) -> qor::IoStatus {
+                        written += piece;
+                        ++pieces;
+                        return {};
+                    }).ok());
+        EXPECT_EQ(written, qor::to_cdata(qor::xml_character_data(text))) << text.size();
+        EXPECT_GT(pieces, 2u) << text.size();
+    }
+}
+
+TEST(WriteXmlCdata, StopsAtTheFirstWriteError) {
+    std::size_t calls = 0;
+    const qor::IoStatus status =
+        qor::write_xml_cdata(large_texts().front(), [&](std::string_view) -> qor::IoStatus {
+            ++calls;
+            return qor::IoError::os(EPIPE);
+        });
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(calls, 1u);
 }
 
 TEST(XmlText, ReplacesWhatXmlCannotHoldAndKeepsEverythingElse) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utf8.hpp"
 #include "report/pretty.hpp"
 #include "report_writer_fixture.hpp"
 
@@ -162,6 +163,22 @@ TEST_F(PrettyReport, FailingRunShowsTheCapturedOutputThenTheSummary) {
               "    b_silent\n    m_bad_bytes\n    z_fails\n"
               "\ntest result: {red}FAILED{reset}. 1 passed; 2 failed; 0 ignored; 0 measured; "
               "4 filtered out; finished in 1.23s\n\n");
+}
+
+TEST_F(PrettyReport, LargeOutputLeavesInPiecesWithTheSameBytes) {
+    // Over a MiB, a character split where the first piece would end and
+    // invalid bytes after it.
+    std::string output(std::size_t{64} << 10, 'a');
+    output.replace(output.size() - 2, 2, "\xe2\x82");
+    output += "\xac\xff" + std::string(std::size_t{1} << 20, 'b');
+    qor::RunState state;
+    state.failed_count = 1;
+    state.failed_tests = {{test_meta("large"), output, "note: why"}};
+    ASSERT_TRUE(writer(false, false).end_run(state).ok());
+    EXPECT_NE(recorded.text.find("\n---- large stdout ----\n" + qor::lossy_utf8(output) +
+                                 "note: why\n\nfailures:\n    large\n"),
+              std::string::npos);
+    EXPECT_LT(recorded.most_unflushed_bytes, output.size() / 4);
 }
 
 TEST_F(PrettyReport, TimeLimitFailuresHaveTheirOwnSection) {

@@ -76,10 +76,10 @@ TEST(CapturedOutput, EndsWithThePanicReport) {
     ASSERT_TRUE(qor::run_selected_tests(
                     config, std::vector{table_entry("panics", prints_then_panics)}, log.handler())
                     .ok());
-    const std::string& output = log.result("panics").output;
+    const std::string_view output = log.result("panics").output;
     EXPECT_TRUE(output.starts_with("before the panic\n\nthread 'panics' (")) << output;
-    EXPECT_NE(output.find(" panicked at "), std::string::npos) << output;
-    EXPECT_NE(output.find(":\ntile 7 did not answer\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(" panicked at "), std::string_view::npos) << output;
+    EXPECT_NE(output.find(":\ntile 7 did not answer\n"), std::string_view::npos) << output;
 }
 
 void prints_a() {
@@ -129,15 +129,18 @@ TEST(CaptureBuffer, TakingTheContentsStartsOverEmpty) {
     buffer.append("one ");
     buffer.append("two");
     EXPECT_EQ(buffer.contents(), "one two");
-    EXPECT_EQ(buffer.take_contents(), "one two");
+    const qor::TakenCapture taken = buffer.take_contents();
+    EXPECT_EQ(taken.kept, "one two");
+    EXPECT_EQ(taken.dropped, 0u);
     EXPECT_EQ(buffer.contents(), "");
     buffer.append("three");
-    EXPECT_EQ(buffer.take_contents(), "three");
+    EXPECT_EQ(buffer.take_contents().kept, "three");
 }
 
 TEST(CaptureBuffer, KeepsEveryByteWhileGrowingPastSeveralMegabytes) {
-    // Large buffers regrow into new storage in big steps; each step must carry
-    // over everything appended before it, in order.
+    // Past 64 KiB the bytes move from the heap to a mapping, which then
+    // doubles; each step must carry over everything appended before it, in
+    // order.
     qor::CaptureBuffer buffer;
     std::string expected;
     for (int piece = 0; piece < 300; ++piece) {
@@ -145,7 +148,7 @@ TEST(CaptureBuffer, KeepsEveryByteWhileGrowingPastSeveralMegabytes) {
         buffer.append(text);
         expected += text;
     }
-    EXPECT_EQ(buffer.take_contents(), expected);
+    EXPECT_EQ(buffer.take_contents().kept, expected);
 }
 
 TEST(CaptureBuffer, KeepsEveryAppendOfManyThreads) {

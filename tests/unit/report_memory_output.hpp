@@ -1,6 +1,7 @@
 // Report writers' standard output kept in memory, for tests of the writers.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -19,6 +20,10 @@ struct RecordedOutput {
     //! Bytes were appended since the last flush.
     bool unflushed = false;
     std::size_t writes = 0;
+    //! Bytes appended since the last flush, and the most there ever were:
+    //! what the output would have held at once.
+    std::size_t unflushed_bytes = 0;
+    std::size_t most_unflushed_bytes = 0;
     //! The append call (counted from 1) that fails with a broken pipe.
     std::optional<std::size_t> failing_write;
 };
@@ -32,10 +37,14 @@ class MemoryOutput : public qor::ConsoleOutput {
             return qor::IoError::os(EPIPE);
         recorded_.text += bytes;
         recorded_.unflushed = true;
+        recorded_.unflushed_bytes += bytes.size();
+        recorded_.most_unflushed_bytes =
+            std::max(recorded_.most_unflushed_bytes, recorded_.unflushed_bytes);
         return {};
     }
     qor::IoStatus flush() override {
         recorded_.unflushed = false;
+        recorded_.unflushed_bytes = 0;
         return {};
     }
     bool supports_colour() const override { return recorded_.supports_colour; }

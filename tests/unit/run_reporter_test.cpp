@@ -139,14 +139,14 @@ TEST_F(RunReporterTest, CountsEachOutcomeInItsList) {
         Outcome outcome;
         std::string output;
         List list;
-        const char* stored;
+        const char* note;
     } cases[] = {
-        {Outcome::ok(), "out\n", List::passed, "out\n"},
-        {Outcome::failed(), "boom\n", List::failed, "boom\n"},
+        {Outcome::ok(), "out\n", List::passed, ""},
+        {Outcome::failed(), "boom\n", List::failed, ""},
         {Outcome::failed_with_message("too slow"), "", List::failed, "note: too slow"},
-        {Outcome::failed_with_message("why"), "text", List::failed, "textnote: why"},
+        {Outcome::failed_with_message("why"), "text", List::failed, "note: why"},
         {Outcome::ignored(), "", List::ignored, ""},
-        {Outcome::time_limit_exceeded(), "tick", List::time_failed, "tick"},
+        {Outcome::time_limit_exceeded(), "tick", List::time_failed, ""},
     };
     for (const auto& c : cases) {
         qor::RunReporter reporter(writer, std::nullopt, true);
@@ -162,9 +162,10 @@ TEST_F(RunReporterTest, CountsEachOutcomeInItsList) {
                                                          &state.time_failed_tests};
         for (std::size_t i = 0; i < 4; ++i) {
             const bool expected_here = i == static_cast<std::size_t>(c.list);
-            ASSERT_EQ(lists[i]->size(), expected_here ? 1u : 0u) << c.stored;
+            ASSERT_EQ(lists[i]->size(), expected_here ? 1u : 0u) << c.output;
             if (expected_here) {
-                EXPECT_EQ(lists[i]->front().output, c.stored);
+                EXPECT_EQ(lists[i]->front().output, c.output);
+                EXPECT_EQ(lists[i]->front().note, c.note);
             }
         }
         EXPECT_EQ(state.passed_count, c.list == List::passed ? 1u : 0u);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/captured_bytes.hpp"
 #include "core/io_error.hpp"
 #include "core/run_event.hpp"
 #include "qor/test_case.hpp"
@@ -23,11 +24,12 @@ struct DiscoveryCounts {
     static constexpr std::size_t benchmarks = 0;
 };
 
-//! A test's descriptive fields with its captured output (plus an appended note
-//! for tests that failed with a message).
+//! A test's descriptive fields with its captured output and what follows it.
 struct ReportedTest {
     TestMeta meta;
-    std::string output;
+    CapturedBytes output;
+    //! `failure_note(message)` for a test that failed with a message; else empty.
+    std::string note = {};
 };
 
 //! What follows the captured output of a test that failed with `message`.

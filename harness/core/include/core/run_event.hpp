@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "core/captured_bytes.hpp"
 #include "core/outcome.hpp"
 #include "qor/test_case.hpp"
 
@@ -22,7 +23,7 @@ struct TestCompletion {
     //! How long the body ran; only when the run measures time and the body ran.
     std::optional<std::chrono::nanoseconds> duration;
     //! Everything captured while the body ran; not necessarily valid text.
-    std::string output;
+    CapturedBytes output;
     //! How long the body ran, measured whether or not the run reports time;
     //! nothing when the body did not run.
     std::optional<std::chrono::nanoseconds> run_time;

@@ -21,6 +21,12 @@ void for_each_code_point(std::string_view text, Visit&& visit);
 //! The bytes decoded as UTF-8, each maximal ill-formed subpart replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 
+//! The length of a first piece of `bytes` no longer than `limit` (at least 4)
+//! after which decoding can start afresh without changing how the bytes
+//! decode: the cut falls inside no character and no ill-formed subpart. All
+//! of `bytes` when they are no longer than `limit`.
+std::size_t utf8_piece_length(std::string_view bytes, std::size_t limit);
+
 //! Whether `bytes` is entirely valid UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 

@@ -1,10 +1,12 @@
 // Text inside the JUnit XML document, which is always one well-formed line.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "core/io_error.hpp"
 #include "qor/test_case.hpp"
 
 namespace qor {
@@ -20,8 +22,16 @@ inline constexpr std::string_view root_class_name = "root";
 std::pair<std::string, std::string> split_class_name(const TestMeta& meta);
 
 //! The text as CDATA sections that never hold a line feed (written as a
-//! character reference between sections instead), "]]>" or "<?".
+//! character reference between sections instead), "]]>" or "<?". Each line
+//! has a section of its own but for empty lines between two others, which
+//! have none.
 std::string to_cdata(std::string_view text);
+
+//! Writes `to_cdata(xml_character_data(bytes))` through `write`, in pieces
+//! made from at most 64 KiB of `bytes` each, so that text of any size passes
+//! without a copy of the whole; returns the first write error.
+IoStatus write_xml_cdata(std::string_view bytes,
+                         const std::function<IoStatus(std::string_view)>& write);
 
 //! The text as one CDATA section, line feeds and all; split only where the
 //! text holds "]]>", which no section can.

@@ -28,8 +28,13 @@ std::string listing_line(const TestMeta& meta, std::string_view entry_kind);
 //! Ends a listing: an empty line when anything was listed, then "6 tests, 0 benchmarks\n".
 IoStatus write_listing_summary(ConsoleOutput& output, const DiscoveryCounts& counts);
 
-//! The titled section that shows each test's captured output (as UTF-8,
-//! invalid bytes replaced), then the sorted names of all its tests.
+//! Appends `bytes` as UTF-8, each maximal ill-formed subpart replaced by
+//! U+FFFD. Bytes larger than 64 KiB leave in pieces of at most that size,
+//! each flushed, so output of any size passes without a copy of the whole.
+IoStatus append_lossy_utf8(ConsoleOutput& output, std::string_view bytes);
+
+//! The titled section that shows each test's captured output and note (as
+//! UTF-8, invalid bytes replaced), then the sorted names of all its tests.
 IoStatus write_output_section(ConsoleOutput& output, std::string_view title,
                               std::span<const ReportedTest> tests);
 
