@@ -116,4 +116,10 @@ std::string CaptureBuffer::take_contents() {
     return std::exchange(bytes_, {});
 }
 
+CaptureBuffer::LockedView CaptureBuffer::try_view() const {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    const std::string_view bytes = lock.owns_lock() ? std::string_view(bytes_) : std::string_view();
+    return LockedView(std::move(lock), bytes);
+}
+
 }  // namespace qor
