@@ -25,7 +25,7 @@ namespace {
 // likely) and never will be.
 constexpr int completion_time_limit_ms = 5000;
 
-// How long the report's thread tries to read the crashed test's captured
+// How long the crash's report tries to read the crashed test's captured
 // output while another of the test's threads may be appending to it.
 constexpr int capture_attempts = 100;
 constexpr timespec capture_retry_pause{0, 1'000'000};
@@ -99,14 +99,16 @@ char receive_byte(int fd) {
     }
 }
 
-// The captured output so far; another of the test's threads may be appending.
-std::string captured_output(const TestContext& context) {
-    for (int attempt = 0; attempt < capture_attempts; ++attempt) {
-        if (const CaptureBuffer::LockedView view = context.capture()->try_view())
-            return std::string(view.bytes());
+// The captured output so far, while another of the test's threads may be
+// appending to it. An empty view when the lock stays taken: the thread that
+// holds it may be the one that crashed. Async-signal-safe.
+CaptureBuffer::LockedView captured_view(const TestContext& context) {
+    for (int attempt = 1;; ++attempt) {
+        CaptureBuffer::LockedView view = context.capture()->try_view();
+        if (view || attempt == capture_attempts)
+            return view;
         (void)::nanosleep(&capture_retry_pause, nullptr);
     }
-    return {};
 }
 
 class StandardErrorDestination final : public ReportDestination {
@@ -300,7 +302,7 @@ void CrashReportGuard::write_crash_lines(int signal, const siginfo_t& info,
 }
 
 void CrashReportGuard::write_captured_output(const TestContext& context) {
-    const CaptureBuffer::LockedView view = context.capture()->try_view();
+    const CaptureBuffer::LockedView view = captured_view(context);
     if (!view) {
         text_.add("note: the test's output cannot be shown: its capture was in use\n");
         return;
@@ -418,7 +420,8 @@ bool CrashReportGuard::complete_report() {
                 .test_id = test->test_id,
                 .meta = test->meta,
                 .outcome = Outcome::failed_with_message(describe_killing_signal(signal)),
-                .output = context->capture() ? captured_output(*context) : std::string(),
+                .output = context->capture() ? std::string(captured_view(*context).bytes())
+                                             : std::string(),
             };
             // An error ends the report where it is; the summary is still tried.
             (void)reporter_.handle_run_event(RunEvent{RunEvent::Result{std::move(crashed)}});

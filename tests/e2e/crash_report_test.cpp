@@ -5,9 +5,14 @@
 // the report is completed in every format: the crashed test failed, the
 // results before it kept, the JUnit documents (standard output and the
 // report file) whole and valid.
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <fstream>
 #include <map>
@@ -32,16 +37,17 @@ constexpr const char* passing_test = "crash_a_passes_first";
 struct CrashKind {
     std::string test;
     int signal;
-    std::string signal_text;  // as the report names it
-    std::string printed;      // what the test printed before it crashed
-    bool fault_address;       // whether the kernel gives the signal a fault address
+    std::string signal_text;            // as the report names it
+    std::string printed;                // what the test printed before it crashed
+    bool fault_address;                 // whether the kernel gives the signal a fault address
+    bool a_fault_or_heap_error = true;  // not a plain abort()
 };
 
 // AddressSanitizer takes the faults and the double frees itself and ends the
 // process its own way; a plain abort() is left to the harness.
 bool handled_by_the_sanitizer(const CrashKind& kind) {
 #if defined(__SANITIZE_ADDRESS__)
-    return kind.test != "crash_aborts";
+    return kind.a_fault_or_heap_error;
 #else
     (void)kind;
     return false;
@@ -52,7 +58,8 @@ const std::vector<CrashKind>& crash_kinds() {
     static const std::vector<CrashKind> kinds = {
         {"crash_dereferences_null", SIGSEGV, "signal 11 (SIGSEGV)",
          "misbehaving: printed before the null dereference", true},
-        {"crash_aborts", SIGABRT, "signal 6 (SIGABRT)", "misbehaving: printed before abort", false},
+        {"crash_aborts", SIGABRT, "signal 6 (SIGABRT)", "misbehaving: printed before abort", false,
+         false},
         {"crash_frees_twice", SIGABRT, "signal 6 (SIGABRT)",
          "misbehaving: printed before the double free", false},
         {"crash_frees_a_large_block_twice", SIGABRT, "signal 6 (SIGABRT)",
@@ -136,8 +143,10 @@ void expect_junit_with_the_crash(const CrashKind& kind, const std::string& docum
     EXPECT_TRUE(std::regex_search(
         document, std::regex("<testcase [^>]*name=\"" + std::string(passing_test) + "\"[^>]*/>")))
         << document;
-    if (::access(xmllint, X_OK) == 0)
+    // Where xmllint is not installed, only the checks above can be made.
+    if (::access(xmllint, X_OK) == 0) {
         EXPECT_EQ(schema_problems(document), "");
+    }
 }
 
 TEST_F(CrashReport, EndsByTheSignalAfterNamingTheTestAndCompletingThePlainReport) {
@@ -265,6 +274,78 @@ TEST_F(CrashReport, ShowsABacktraceOfTheFaultingThreadWhenAskedFor) {
         EXPECT_EQ(shown.find("run_body"), std::string::npos) << shown;
         EXPECT_NE(shown.find("note: Some details are omitted"), std::string::npos) << shown;
     }
+}
+
+// How a run ended whose standard output is a pipe that nobody reads.
+struct StalledRun {
+    int signal = 0;
+    std::string err;
+    std::chrono::steady_clock::duration took{};
+};
+
+StalledRun run_with_unread_output(const std::vector<std::string>& arguments,
+                                  const std::string& report_file, const qor_test::TempDir& temp) {
+    int output[2];
+    EXPECT_EQ(::pipe(output), 0);
+    const std::string err_path = temp.file("err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    std::vector<std::string> argv_text = {test_paths::misbehaving_suite};
+    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : argv_text)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const std::vector<std::string> environment_text = {
+        "QOR_TEST_UNSTABLE=1", "XML_OUTPUT_FILE=" + report_file, "PATH=/usr/bin:/bin"};
+    std::vector<char*> environment;
+    for (const std::string& text : environment_text)
+        environment.push_back(const_cast<char*>(text.c_str()));
+    environment.push_back(nullptr);
+    const auto started = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    StalledRun run{.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0,
+                   .err = qor_test::read_file(err_path),
+                   .took = std::chrono::steady_clock::now() - started};
+    ::close(output[0]);
+    return run;
+}
+
+// The report lock is held by the main thread, which waits for a reader of
+// standard output that never comes: the report cannot be completed. The
+// crash is still named, the process still ends by its signal after the time
+// the report is given, and no document stands at the report file's path.
+TEST_F(CrashReport, ThatCannotBeCompletedLeavesNoReportFileAndStillEndsByTheSignal) {
+    const CrashKind kind{"crash_aborts_later",
+                         SIGABRT,
+                         "signal 6 (SIGABRT)",
+                         "misbehaving: printed before the late abort",
+                         false,
+                         false};
+    if (handled_by_the_sanitizer(kind))
+        GTEST_SKIP() << "the sanitizer reports this crash itself";
+    qor_test::TempDir temp;
+    const std::string path = temp.file("report.xml");
+    const StalledRun run = run_with_unread_output(
+        {"--ignored", "--exact", "crash_c_prints_a_lot", kind.test, "--test-threads", "2",
+         "--show-output", "-Z", "unstable-options", "--format", "json"},
+        path, temp);
+    EXPECT_EQ(run.signal, kind.signal) << run.err;
+    expect_crash_named(kind, run.err);
+    EXPECT_GE(run.took, std::chrono::seconds(4));
+    EXPECT_NE(::access(path.c_str(), F_OK), 0);
+    const ProcessResult listed = qor_test::run_process("/bin/ls", {"-A", temp.path()});
+    EXPECT_EQ(listed.out, "err\n");
 }
 
 // Without a report to complete, a crash ends the process exactly as before:

@@ -4,6 +4,7 @@
 // of them (beside the tests that pass) by exact name.
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "qor/print.hpp"
@@ -55,4 +56,19 @@ QOR_TEST(crash_divides_by_zero, .ignore = "crashes the process") {
     const volatile int zero = 0;
     const int quotient = dividend / zero;
     qor::println("misbehaving: not reached {}", quotient);
+}
+
+QOR_TEST(crash_c_prints_a_lot, .ignore = "runs beside the crashes") {
+    // A megabyte: more than a pipe holds, so a report that shows it waits for
+    // a reader of standard output.
+    const std::string line(63, '.');
+    for (int count = 0; count < 16 * 1024; ++count)
+        qor::println("{}", line);
+}
+
+QOR_TEST(crash_aborts_later, .ignore = "crashes the process") {
+    // Late enough for its neighbour's report to be under way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    qor::println("misbehaving: printed before the late abort");
+    std::abort();
 }
