@@ -214,8 +214,9 @@ IoStatus CrashReportGuard::forward(RunEvent event) {
 // may be held by this very thread, and the heap may be damaged. So the
 // handler itself only does async-signal-safe work: atomic loads and
 // exchanges, write(2), poll(2), try-locking (never waiting for) a capture's
-// mutex, and a walk of the stack with the unwinder readied before the run
-// (no allocation). Everything it writes is in memory the run prepared and
+// mutex (the C library's trylock fails at once on a mutex that any thread
+// holds, this one included), and a walk of the stack with the unwinder
+// readied before the run (no allocation). Everything it writes is in memory the run prepared and
 // keeps unchanged while tests run: the names of the queued tests and the
 // slots of the running ones (pointers, stored atomically).
 //
