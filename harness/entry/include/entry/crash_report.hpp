@@ -24,6 +24,8 @@
 // partial document is removed, and the process ends by the signal all the same.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -37,8 +39,6 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
-
-#include <sys/types.h>
 
 #include "core/io_error.hpp"
 #include "core/run_event.hpp"
