@@ -8,6 +8,7 @@
 #include "cli/selection.hpp"
 #include "cli/sharding.hpp"
 #include "core/settings.hpp"
+#include "entry/crash_report.hpp"
 #include "entry/exit_during_run.hpp"
 #include "entry/supervision_settings.hpp"
 #include "entry/supervisor.hpp"
@@ -107,8 +108,10 @@ IoResult<bool> run_tests(const RunConfig& given, std::span<const TestCase> tests
     // The engines' report file is a protocol of its own, not a report format:
     // it needs no unstable options.
     std::optional<PartialFileRemovedOnExit> partial_report;
+    std::optional<std::string> partial_report_file;
     if (const std::optional<std::string> path = read_setting(settings::xml_output_file).text) {
-        partial_report.emplace(partial_report_path(*path));
+        partial_report_file = partial_report_path(*path);
+        partial_report.emplace(*partial_report_file);
         IoResult<std::unique_ptr<ReportWriter>> with_file =
             ReportFileWriter::create(std::move(writer), *path,
                                      {.executable = config.executable_name, .shard = config.shard});
@@ -126,7 +129,15 @@ IoResult<bool> run_tests(const RunConfig& given, std::span<const TestCase> tests
         QOR_TRY(announce_and_order_tests(config, tests.size(), queue, to_reporter));
         QOR_TRY(run_supervised(config, tests, queue, to_reporter, supervision->time_limit));
     } else {
-        QOR_TRY(run_queued_tests(config, tests.size(), std::move(queue), to_reporter));
+        // Armed for the run alone: a crash before or after it has no report to complete.
+        IoResult<std::unique_ptr<CrashReportGuard>> crash_report = CrashReportGuard::arm(
+            reporter, queue, *config.thread_count, std::move(partial_report_file), started);
+        if (!crash_report)
+            return crash_report.error();
+        CrashReportGuard& guard = **crash_report;
+        QOR_TRY(run_queued_tests(config, tests.size(), std::move(queue), [&guard](RunEvent event) {
+            return guard.forward(std::move(event));
+        }));
     }
     reporter.set_elapsed(std::chrono::steady_clock::now() - started);
 

@@ -115,14 +115,16 @@ IoResult<int> finish_supervised_process(SupervisedProcess& process) {
     return status;
 }
 
+std::string describe_killing_signal(int signal) {
+    const char* name = ::sigabbrev_np(signal);
+    if (name == nullptr)
+        return fmt::format("the test process was killed by signal {}", signal);
+    return fmt::format("the test process was killed by signal {} (SIG{})", signal, name);
+}
+
 std::string describe_process_end(int wait_status) {
-    if (WIFSIGNALED(wait_status)) {
-        const int signal = WTERMSIG(wait_status);
-        const char* name = ::sigabbrev_np(signal);
-        if (name == nullptr)
-            return fmt::format("the test process was killed by signal {}", signal);
-        return fmt::format("the test process was killed by signal {} (SIG{})", signal, name);
-    }
+    if (WIFSIGNALED(wait_status))
+        return describe_killing_signal(WTERMSIG(wait_status));
     return fmt::format("the test process exited with status {} during the test",
                        WEXITSTATUS(wait_status));
 }

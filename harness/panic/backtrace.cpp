@@ -88,11 +88,12 @@ std::string working_directory() {
 
 class BacktracePrinter {
   public:
-    BacktracePrinter(ReportDestination& destination, BacktraceMode mode)
+    //! `start_hidden`: whether a short backtrace hides frames until the end-of-hiding marker.
+    BacktracePrinter(ReportDestination& destination, BacktraceMode mode, bool start_hidden = true)
         : destination_(destination),
           short_(mode == BacktraceMode::short_),
           working_directory_(working_directory()),
-          hiding_(short_) {}
+          hiding_(short_ && start_hidden) {}
 
     //! Prints the frame at instruction address `ip`; false when the walk must stop.
     bool frame(std::uintptr_t ip, bool ip_before_instruction) {
@@ -179,7 +180,66 @@ _Unwind_Reason_Code visit_frame(_Unwind_Context* context, void* data) {
     return printer.frame(ip, ip_before_instruction != 0) ? _URC_NO_REASON : _URC_END_OF_STACK;
 }
 
+struct FrameCollection {
+    std::span<BacktraceFrame> frames;
+    std::size_t count = 0;
+    bool interrupted_frame_seen = false;
+};
+
+// Keeps the frames from the one a signal interrupted outwards: the handler's
+// own frames and the signal trampoline come first and are dropped once that
+// frame shows up. A walk without a signal frame keeps every frame.
+_Unwind_Reason_Code collect_frame(_Unwind_Context* context, void* data) {
+    auto& collection = *static_cast<FrameCollection*>(data);
+    int ip_before_instruction = 0;
+    const auto ip = static_cast<std::uintptr_t>(_Unwind_GetIPInfo(context, &ip_before_instruction));
+    if (ip_before_instruction != 0 && !collection.interrupted_frame_seen) {
+        collection.interrupted_frame_seen = true;
+        collection.count = 0;
+    }
+    if (collection.count == collection.frames.size())
+        return collection.interrupted_frame_seen ? _URC_END_OF_STACK : _URC_NO_REASON;
+    collection.frames[collection.count++] = {ip, ip_before_instruction != 0};
+    return _URC_NO_REASON;
+}
+
+void write_short_note(BacktracePrinter& printer) {
+    (void)printer.write(
+        fmt::format("note: Some details are omitted, run with `{}=full` for a verbose backtrace.\n",
+                    settings::backtrace.name));
+}
+
 }  // namespace
+
+std::size_t collect_frames_for_handler(std::span<BacktraceFrame> frames) {
+    FrameCollection collection{frames};
+    _Unwind_Backtrace(collect_frame, &collection);
+    return collection.count;
+}
+
+void prepare_backtrace_in_handler() {
+    BacktraceFrame frames[4];
+    const std::size_t count = collect_frames_for_handler(frames);
+    (void)shared_state();
+    if (count != 0)
+        (void)resolve(frames[0].ip);
+}
+
+IoStatus write_collected_backtrace(ReportDestination& destination, BacktraceMode mode,
+                                   std::span<const BacktraceFrame> frames) {
+    if (mode == BacktraceMode::off)
+        return {};
+    BacktracePrinter printer(destination, mode, false);
+    QOR_TRY(printer.write("stack backtrace:\n"));
+    for (const BacktraceFrame& frame : frames) {
+        if (!printer.frame(frame.ip, frame.ip_before_instruction))
+            break;
+    }
+    QOR_TRY(printer.status());
+    if (mode == BacktraceMode::short_)
+        write_short_note(printer);
+    return printer.status();
+}
 
 IoStatus write_backtrace(ReportDestination& destination, BacktraceMode mode) {
     if (mode == BacktraceMode::off)
@@ -188,13 +248,9 @@ IoStatus write_backtrace(ReportDestination& destination, BacktraceMode mode) {
     QOR_TRY(printer.write("stack backtrace:\n"));
     _Unwind_Backtrace(visit_frame, &printer);
     QOR_TRY(printer.status());
-    if (mode == BacktraceMode::short_) {
-        QOR_TRY(
-            printer.write(fmt::format("note: Some details are omitted, run with `{}=full` for "
-                                      "a verbose backtrace.\n",
-                                      settings::backtrace.name)));
-    }
-    return {};
+    if (mode == BacktraceMode::short_)
+        write_short_note(printer);
+    return printer.status();
 }
 
 }  // namespace qor

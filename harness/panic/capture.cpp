@@ -30,4 +30,10 @@ TakenCapture CaptureBuffer::take_contents() {
     return {std::exchange(bytes_, {}), std::exchange(dropped_, 0)};
 }
 
+CaptureBuffer::LockedView CaptureBuffer::try_view() const {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    const std::string_view bytes = lock.owns_lock() ? std::string_view(bytes_) : std::string_view();
+    return LockedView(std::move(lock), bytes);
+}
+
 }  // namespace qor

@@ -13,6 +13,7 @@
 #include "core/fd_output.hpp"
 #include "panic/backtrace_markers.hpp"
 #include "panic/backtrace_names.hpp"
+#include "panic/fatal_signal.hpp"
 #include "panic/test_context.hpp"
 #include "qor/panic.hpp"
 #include "qor/source_location.hpp"
@@ -46,7 +47,7 @@ thread_local bool in_report = false;
 // whether or not the text got out.
 [[noreturn]] void abort_with(std::string_view text) {
     (void)write_all_fd(2, text);
-    std::abort();
+    abort_after_own_report();
 }
 
 [[noreturn]] void abort_after_panic_in_report(const FailurePayload& payload,

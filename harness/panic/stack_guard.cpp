@@ -1,6 +1,5 @@
 #include "panic/stack_guard.hpp"
 
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -9,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,6 +17,7 @@
 
 #include "core/page_size.hpp"
 #include "core/spare_pool.hpp"
+#include "panic/fatal_signal.hpp"
 #include "panic/main_stack_floor.hpp"
 #include "panic/panic.hpp"
 #include "panic/thread_identity.hpp"
@@ -60,39 +59,10 @@ constinit SparePool<void*, 64> spare_alternate_stacks;
     raise_panic({FailurePayload::FixedText{what}}, to_panic_location(location), false);
 }
 
-// Writes with nothing but write(2) and poll(2), both async-signal-safe: the
-// handler may run in any state. A non-blocking standard error that is full
-// is waited for, so the message is not cut short.
-void write_unbuffered(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(2, text.data(), text.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd polled{2, POLLOUT, 0};
-            if (::poll(&polled, 1, -1) >= 0 || errno == EINTR)
-                continue;
-        }
-        // The process aborts next; a standard error that refuses text cannot be helped.
-        if (written <= 0)
-            return;
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-void restore_default_action(int signal) {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    ::sigemptyset(&action.sa_mask);
-    // Cannot fail for SIGSEGV or SIGBUS; if it did, the fault would repeat
-    // into this handler and the kernel would end the process all the same.
-    (void)::sigaction(signal, &action, nullptr);
-}
-
 // A signal that a process sent (kill, sigqueue, tgkill) rather than a fault
 // the kernel raised; its si_addr holds no fault address.
 bool sent_by_a_process(const siginfo_t& info) {
-    return info.si_code <= 0;
+    return !raised_by_a_fault(info);
 }
 
 void on_fault(int signal, siginfo_t* info, void* /*context*/) {
@@ -106,22 +76,19 @@ void on_fault(int signal, siginfo_t* info, void* /*context*/) {
         // The id is read here, with a system call that is async-signal-safe,
         // so that no thread pays for it unless it overflows.
         const fmt::format_int tid(::syscall(SYS_gettid));
-        write_unbuffered("\nthread '");
-        write_unbuffered(name ? std::string_view(*name) : std::string_view("<unknown>"));
-        write_unbuffered("' (");
-        write_unbuffered({tid.data(), tid.size()});
-        write_unbuffered(
+        write_to_standard_error("\nthread '");
+        write_to_standard_error(name ? std::string_view(*name) : std::string_view("<unknown>"));
+        write_to_standard_error("' (");
+        write_to_standard_error({tid.data(), tid.size()});
+        write_to_standard_error(
             ") has overflowed its stack\nfatal runtime error: stack overflow, aborting\n");
-        std::abort();
+        abort_after_own_report();
     }
-    // Not an overflow: returning with the default action in place lets the
-    // fault happen again and end the process by its signal.
-    restore_default_action(signal);
-    // A sent signal does not happen again by itself: sent once more to this
-    // thread, it stays blocked while the handler runs and takes its default
-    // action as soon as the handler returns. raise is async-signal-safe.
-    if (sent_by_a_process(*info))
-        (void)::raise(signal);
+    // Not an overflow: a crash, which the run may report before the process
+    // ends. Returning with the default action in place then lets the fault
+    // happen again and end the process by its signal.
+    run_fatal_signal_hook(signal, *info);
+    end_by_signal_on_return(signal, *info);
     errno = saved_errno;
 }
 

@@ -228,6 +228,10 @@ BackgroundProcess::~BackgroundProcess() {
     }
 }
 
+std::string BackgroundProcess::output_so_far() const {
+    return read_file(output_.file("out"));
+}
+
 ProcessResult BackgroundProcess::wait() {
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0) {

@@ -76,6 +76,8 @@ class BackgroundProcess {
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
 
     int pid() const { return pid_; }
+    //! What it has written to standard output so far.
+    std::string output_so_far() const;
     //! Waits until it ends; what it wrote and how it ended.
     ProcessResult wait();
 

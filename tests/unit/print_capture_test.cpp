@@ -137,6 +137,26 @@ TEST(CaptureBuffer, TakingTheContentsStartsOverEmpty) {
     EXPECT_EQ(buffer.take_contents().kept, "three");
 }
 
+// The view a crash report reads from a signal handler: the bytes when the
+// lock is free, nothing (and no wait) while another holder has it, and the
+// lock given back when the view goes.
+TEST(CaptureBuffer, ATryViewReadsOnlyWhileTheLockIsFree) {
+    qor::CaptureBuffer buffer;
+    buffer.append("tile 7 answered\n");
+    {
+        const qor::CaptureBuffer::LockedView held = buffer.try_view();
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held.bytes(), "tile 7 answered\n");
+        std::thread([&buffer] {
+            const qor::CaptureBuffer::LockedView refused = buffer.try_view();
+            EXPECT_FALSE(refused);
+            EXPECT_EQ(refused.bytes(), "");
+        }).join();
+    }
+    buffer.append("tile 8 answered\n");
+    EXPECT_EQ(buffer.contents(), "tile 7 answered\ntile 8 answered\n");
+}
+
 TEST(CaptureBuffer, KeepsEveryByteWhileGrowingPastSeveralMegabytes) {
     // Past 64 KiB the bytes move from the heap to a mapping, which then
     // doubles; each step must carry over everything appended before it, in

@@ -24,6 +24,9 @@ IoResult<SupervisedProcess> start_supervised_process();
 //! returns its wait status.
 IoResult<int> finish_supervised_process(SupervisedProcess& process);
 
+//! "the test process was killed by signal 11 (SIGSEGV)" for `signal` 11.
+std::string describe_killing_signal(int signal);
+
 //! "the test process was killed by signal 11 (SIGSEGV)" or "the test
 //! process exited with status 0 during the test", for `wait_status`.
 std::string describe_process_end(int wait_status);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/captured_bytes.hpp"
 
@@ -39,6 +40,25 @@ class CaptureBuffer {
     //! Everything kept so far (without copying) and the count of bytes
     //! dropped; the buffer starts over empty.
     TakenCapture take_contents();
+
+    //! The bytes appended so far, readable while the view holds the lock.
+    class LockedView {
+      public:
+        //! Whether the lock was free: otherwise there are no bytes to read.
+        explicit operator bool() const { return lock_.owns_lock(); }
+        std::string_view bytes() const { return bytes_; }
+
+      private:
+        friend class CaptureBuffer;
+        LockedView(std::unique_lock<std::mutex> lock, std::string_view bytes)
+            : lock_(std::move(lock)), bytes_(bytes) {}
+        std::unique_lock<std::mutex> lock_;
+        std::string_view bytes_;
+    };
+    //! The bytes so far under the buffer's lock when the lock is free at once;
+    //! an empty view otherwise (the thread that holds it may be the one that
+    //! crashed). Allocates nothing and never waits: for a fatal-signal handler.
+    LockedView try_view() const;
 
   private:
     mutable std::mutex mutex_;

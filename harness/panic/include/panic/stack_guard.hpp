@@ -7,8 +7,9 @@
 //   "\nthread '{name}' ({tid}) has overflowed its stack\nfatal runtime error: stack overflow,
 //   aborting\n"
 // on standard error and SIGABRT, instead of a silent SIGSEGV. Other
-// segmentation and bus faults, and SIGSEGV or SIGBUS sent by a process
-// (kill, sigqueue, tgkill), keep their default action: they end the process.
+// segmentation and bus faults run the fatal-signal hook (fatal_signal.hpp),
+// then end the process by their signal; SIGSEGV or SIGBUS sent by a process
+// (kill, sigqueue, tgkill) run the hook as well and end the process the same way.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,9 @@
 
 namespace qor {
 
-//! Room for the fault handler, which formats one number and writes a few pieces.
+//! Room for the fault handler, which formats one number and writes a few
+//! pieces, or runs the crash report's hook (fatal_signal.hpp): a few writes
+//! and a walk of the stack into a buffer prepared beforehand.
 constexpr std::size_t alternate_stack_size = 64 * 1024;
 
 //! A thread stack whose layout its creator knows: the range an overflow runs
