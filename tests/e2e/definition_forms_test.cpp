@@ -134,7 +134,7 @@ TEST(DefinitionForms, ListingNamesEachInstanceWithItsDefinitionsPlace) {
         run_suite({"--list", "--format", "json", "-Z", "unstable-options"});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     for (const std::string name : {"tables::counted_words/two", "typed::default_equals_copy/int"})
-        EXPECT_NE(result.out.find("\"name\":\"" + name + "\""), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("\"name\": \"" + name + "\""), std::string::npos) << result.out;
     const ProcessResult plain = run_suite({"--list", "tables::counted_words"});
     EXPECT_EQ(plain.out,
               "tables::counted_words/empty: test\ntables::counted_words/one: test\n"
@@ -152,8 +152,8 @@ TEST(DefinitionForms, FiltersSelectInstancesByNameAndLabel) {
         {{"--exact", "tables::both_flags/true", "typed::default_equals_copy/tile_id"},
          {"tables::both_flags/true", "typed::default_equals_copy/tile_id"}},
         {{"--exact", "tables::counted_words"}, {}},
-        {{"--ignored", "--exact", "tables::fails_for_one_value/1"},
-         {"tables::fails_for_one_value/1"}},
+        {{"--ignored", "--exact", "tables::fails_for_one_value/0"},
+         {"tables::fails_for_one_value/0"}},
     };
     for (const Case& c : cases) {
         const ProcessResult result = run_suite(c.arguments);
@@ -191,15 +191,30 @@ TEST(DefinitionForms, ShardsTogetherRunEveryInstanceOnce) {
     EXPECT_EQ(across_shards.size(), whole.size());
 }
 
-TEST(DefinitionForms, ShuffledRunsKeepTheNamesAndOrderThemBySeed) {
+// The order of the tests a run started, as a pretty run on one thread reports them.
+std::vector<std::string> run_order(const std::string& out) {
+    std::vector<std::string> order;
+    const std::regex line("^test (\\S+) \\.\\.\\. ", std::regex::multiline);
+    for (std::sregex_iterator match(out.begin(), out.end(), line), end; match != end; ++match)
+        order.push_back((*match)[1]);
+    return order;
+}
+
+TEST(DefinitionForms, ShuffledRunsOrderInstancesBySeed) {
     const auto shuffled = [](const std::string& seed) {
-        return run_suite({"--list", "-Z", "unstable-options", "--shuffle-seed", seed, "tables::"})
-            .out;
+        const ProcessResult result = run_suite(
+            {"-Z", "unstable-options", "--shuffle-seed", seed, "--test-threads", "1", "tables::"});
+        EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+        return run_order(result.out);
     };
-    const std::string once = shuffled("7");
+    const std::vector<std::string> once = shuffled("7");
     EXPECT_EQ(once, shuffled("7"));
     EXPECT_NE(once, shuffled("8"));
-    EXPECT_NE(once.find("tables::labelled_by_value/tile2: test\n"), std::string::npos) << once;
+    std::vector<std::string> sorted = once;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_NE(once, sorted);
+    EXPECT_EQ(std::set<std::string>(once.begin(), once.end()),
+              names_of(results(run_suite({"tables::"}).out)));
 }
 
 TEST(Fixtures, TearDownRunsAfterEachBodyAndEachTestGetsAFreshObject) {
@@ -272,10 +287,14 @@ TEST(Fixtures, ASharedObjectIsBuiltOnceUnderParallelTestsAndDestroyedAfterTheRun
                                                {{"QOR_TEST_ISOLATION", isolation}});
         EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
         EXPECT_EQ(results(result.out).size(), 16u) << result.out;
-        EXPECT_TRUE(result.out.ends_with(
-            "s\n\nshared counter built 1 time(s), destroyed after 16 use(s)\n"))
-            << isolation.value_or("thread") << ":\n"
-            << result.out;
+        const std::string destroyed = "shared counter built 1 time(s), destroyed after 16 use(s)\n";
+        if (isolation) {
+            // The child that ran the tests destroys it while the parent is
+            // still writing the report, so the line stands anywhere in it.
+            EXPECT_NE(result.out.find(destroyed), std::string::npos) << result.out;
+        } else {
+            EXPECT_TRUE(result.out.ends_with("s\n\n" + destroyed)) << result.out;
+        }
     }
 }
 

@@ -56,6 +56,8 @@ std::string run_script(Script& script) {
     return "";
 }
 
+// A tear-down failing after a failed body is recorded as a failed expectation
+// of the test, which needs a running test: the end-to-end tests show it.
 TEST(RunInFixture, RunsTearDownAfterEveryBodyAndKeepsTheFirstFailure) {
     struct Case {
         const char* what;
@@ -69,7 +71,6 @@ TEST(RunInFixture, RunsTearDownAfterEveryBodyAndKeepsTheFirstFailure) {
         {"set-up fails", {true, false, false, {}}, {"set-up"}, "set-up"},
         {"body fails", {false, true, false, {}}, all, "body"},
         {"tear-down fails", {false, false, true, {}}, all, "tear-down"},
-        {"body and tear-down fail", {false, true, true, {}}, all, "body"},
     };
     for (Case c : cases) {
         EXPECT_EQ(run_script(c.script), c.failure) << c.what;
