@@ -44,10 +44,6 @@ std::optional<std::string> duplicate_names_report(std::span<const TestCase> sort
     return report;
 }
 
-void exit_on_duplicate_names(std::span<const TestCase> sorted_tests) {
-    exit_on_definition_errors({}, sorted_tests);
-}
-
 void exit_on_definition_errors(std::span<const std::string> definition_errors,
                                std::span<const TestCase> sorted_tests) {
     std::string report;

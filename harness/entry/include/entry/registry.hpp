@@ -27,10 +27,6 @@ class TestRegistry {
 //! name order) uses, saying where each was defined; nothing when all are unique.
 std::optional<std::string> duplicate_names_report(std::span<const TestCase> sorted_tests);
 
-//! Writes the duplicate-name report to standard error and ends the process
-//! with status 101 when two tests share a name; returns otherwise.
-void exit_on_duplicate_names(std::span<const TestCase> sorted_tests);
-
 //! Writes `definition_errors` (one "error: ..." text each), then the
 //! duplicate-name report, to standard error and ends the process with status
 //! 101 when there is either; returns otherwise.
