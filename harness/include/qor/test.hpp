@@ -8,6 +8,10 @@
 //
 //   int main(int argc, char** argv) { return qor::run_registered_tests(argc, argv); }
 //
+// Fixture tests and objects shared by a run's tests are in fixture.hpp; one
+// definition over a list of values or of types in value_test.hpp and
+// type_test.hpp.
+//
 // A test passes by returning and fails by panicking (QOR_PANIC, a failed
 // QOR_CHECK, or an exception). An escaping exception is reported at the
 // test's definition as "uncaught exception of type `T`", followed by ": " and

@@ -17,6 +17,8 @@
 //
 //   template <> std::string qor::type_label<std::string>() { return "string"; }
 //
+// (in one source file, before the tests that use it; `inline` in a header).
+//
 // Attributes follow the list and apply to every type.
 //
 // QOR_FIXTURE_TYPE_TEST(fixture, name, T, list, ...) adds a fixture
