@@ -42,8 +42,8 @@ struct UsesTheCounter {
 
 }  // namespace
 
+// Sixteen tests; the value only tells them apart, so the body leaves it unused.
 QOR_FIXTURE_VALUE_TEST(UsesTheCounter, uses_the_one_counter, use, qor::range(0, 16)) {
-    QOR_CHECK_GE(use, 0);
     ++counter.uses;
 }
 

@@ -234,12 +234,13 @@ auto combine(const Lists&... lists) {
 }  // namespace qor
 
 // As QOR_TEST: the test's own namespace holds `qor_value_type`, the body
-// `body(const qor_value_type&)` and the registration of every instance.
+// `body(const qor_value_type&)` and the registration of every instance. A
+// body need not use its value (a fixture built from it may be all it needs).
 // clang-format off
 #define QOR_VALUE_TEST(name, value, list, ...)                                   \
     namespace qor_test_##name {                                                  \
     using qor_value_type = ::qor::detail::ValueOf<decltype(list)>;               \
-    static void body(const qor_value_type& value);                               \
+    static void body([[maybe_unused]] const qor_value_type& value);              \
     static const char* scope_probe() { return __PRETTY_FUNCTION__; }             \
     _Pragma("GCC diagnostic push")                                               \
     _Pragma("GCC diagnostic ignored \"-Wmissing-field-initializers\"")           \
@@ -250,7 +251,7 @@ auto combine(const Lists&... lists) {
         ::qor::TestAttributes{__VA_ARGS__}};                                     \
     _Pragma("GCC diagnostic pop")                                                \
     }                                                                            \
-    void qor_test_##name::body(const qor_value_type& value)
+    void qor_test_##name::body([[maybe_unused]] const qor_value_type& value)
 
 // The test class derives from the fixture and takes its constructors, so a
 // fixture that is built from the value gets it.
@@ -259,7 +260,7 @@ auto combine(const Lists&... lists) {
     using qor_value_type = ::qor::detail::ValueOf<decltype(list)>;               \
     struct fixture_test : fixture {                                              \
         using fixture::fixture;                                                  \
-        void qor_body(const qor_value_type& value);                              \
+        void qor_body([[maybe_unused]] const qor_value_type& value);             \
     };                                                                           \
     static void body(const qor_value_type& value) {                              \
         ::qor::detail::run_value_in_fixture<fixture_test>(value);                \
@@ -275,5 +276,5 @@ auto combine(const Lists&... lists) {
         ::qor::TestAttributes{__VA_ARGS__}};                                     \
     _Pragma("GCC diagnostic pop")                                                \
     }                                                                            \
-    void qor_test_##name::fixture_test::qor_body(const qor_value_type& value)
+    void qor_test_##name::fixture_test::qor_body([[maybe_unused]] const qor_value_type& value)
 // clang-format on
