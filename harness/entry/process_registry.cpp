@@ -4,9 +4,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "entry/registry.hpp"
 #include "qor/test.hpp"
+#include "qor/test_instances.hpp"
 
 namespace qor {
 namespace {
@@ -20,8 +24,12 @@ TestRegistry& process_registry() {
     return registry;
 }
 
-// The name starts right after "QOR_TEST(", the column SourceLocation reports for the macro.
-constexpr auto name_offset = static_cast<std::uint32_t>(std::string_view("QOR_TEST(").size());
+// Mistakes found in test definitions while they register, kept beside the
+// registry for the same reason and reported with its duplicate names.
+std::vector<std::string>& process_definition_errors() {
+    static std::vector<std::string> errors;
+    return errors;
+}
 
 std::string relative_source_path(std::string_view path, std::string_view root) {
     if (root.empty())
@@ -79,7 +87,8 @@ std::string detail::test_scope(std::string_view probe, std::string_view own_name
 
 TestCase detail::make_test_case(std::string_view name, TestBody body, const DefinitionSite& site,
                                 TestAttributes attributes) {
-    const std::uint32_t start_col = site.column + name_offset;
+    // The macro's column is where SourceLocation places the macro; the name follows its opening.
+    const std::uint32_t start_col = site.column + site.name_offset;
     return TestCase{TestMeta{
                         .name = full_name(site.scope, name),
                         .ignored = attributes.ignore.ignored,
@@ -98,11 +107,57 @@ TestCase detail::make_test_case(std::string_view name, TestBody body, const Defi
 detail::Registration::Registration(std::string_view name, std::string_view own_namespace,
                                    std::string_view probe, TestBody body,
                                    const SourceLocation& location, std::string_view source_root,
-                                   TestAttributes attributes) {
+                                   TestAttributes attributes)
+    : Registration(name, qor_test_name_offset, own_namespace, probe, std::move(body), location,
+                   source_root, std::move(attributes)) {}
+
+detail::Registration::Registration(std::string_view name, std::uint32_t name_offset,
+                                   std::string_view own_namespace, std::string_view probe,
+                                   TestBody body, const SourceLocation& location,
+                                   std::string_view source_root, TestAttributes attributes) {
     const std::string scope = test_scope(probe, own_namespace);
-    const DefinitionSite site{location.file_name(), location.line(), location.column(), source_root,
-                              scope};
-    process_registry().add(make_test_case(name, body, site, std::move(attributes)));
+    const DefinitionSite site{location.file_name(), location.line(), location.column(),
+                              source_root,          scope,           name_offset};
+    process_registry().add(make_test_case(name, std::move(body), site, std::move(attributes)));
+}
+
+detail::InstancesRegistration::InstancesRegistration(
+    std::string_view name, std::uint32_t name_offset, std::string_view own_namespace,
+    std::string_view probe, std::vector<Instance> instances, const SourceLocation& location,
+    std::string_view source_root, TestAttributes attributes) {
+    const std::string scope = test_scope(probe, own_namespace);
+    const DefinitionSite site{location.file_name(), location.line(), location.column(),
+                              source_root,          scope,           name_offset};
+    // Every instance shares the definition's fields; only name and body differ.
+    const TestCase definition = make_test_case(name, nullptr, site, std::move(attributes));
+    const std::string place = fmt::format("{}:{}", definition.meta.source_path, site.line);
+    if (instances.empty()) {
+        register_definition_error(
+            fmt::format("error: test `{}` at {} stands for no test: its list is empty",
+                        definition.meta.name, place));
+    }
+    for (std::size_t index = 0; index < instances.size(); ++index) {
+        Instance& instance = instances[index];
+        if (const auto problem = label_problem(instance.label)) {
+            register_definition_error(fmt::format(
+                "error: test `{}` at {}: the label `{}` of instance {} {}; a label is not empty "
+                "and holds no white space, no control character and no empty part between '/'",
+                definition.meta.name, place, instance.label, index, *problem));
+            continue;
+        }
+        TestCase test = definition;
+        test.meta.name = instance_name(definition.meta.name, instance.label);
+        test.body = std::move(instance.body);
+        process_registry().add(std::move(test));
+    }
+}
+
+void detail::register_definition_error(std::string message) {
+    process_definition_errors().push_back(std::move(message));
+}
+
+std::span<const std::string> registered_definition_errors() {
+    return process_definition_errors();
 }
 
 void register_test(TestCase test) {

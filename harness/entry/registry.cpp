@@ -44,12 +44,16 @@ std::optional<std::string> duplicate_names_report(std::span<const TestCase> sort
     return report;
 }
 
-void exit_on_duplicate_names(std::span<const TestCase> sorted_tests) {
-    const auto report = duplicate_names_report(sorted_tests);
-    if (!report)
+void exit_on_definition_errors(std::span<const std::string> definition_errors,
+                               std::span<const TestCase> sorted_tests) {
+    std::string report;
+    for (const std::string& error : definition_errors)
+        report += error + '\n';
+    report += duplicate_names_report(sorted_tests).value_or("");
+    if (report.empty())
         return;
     // Standard error is the only place to report to; the status tells either way.
-    (void)write_all_fd(2, *report);
+    (void)write_all_fd(2, report);
     exit_process(101);
 }
 

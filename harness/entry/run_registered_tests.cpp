@@ -5,7 +5,7 @@
 namespace qor {
 
 int run_registered_tests(int argc, char** argv) {
-    exit_on_duplicate_names(registered_tests());
+    exit_on_definition_errors(registered_definition_errors(), registered_tests());
     start_process();
     run_suite(registered_tests(), process_arguments(argc, argv));
     return 0;

@@ -59,40 +59,54 @@ TEST(ExampleProject, BuildsAgainstTheInstalledHarnessAndRunsEachTestThroughCTest
 
     const auto listed = run_process(test_paths::ctest_command, {"-N"}, in_build);
     ASSERT_EQ(listed.exit_code, 0) << shown(listed);
-    EXPECT_EQ(ctest_names(listed.out),
-              (std::vector<std::string>{
-                  "corners_sit_where_expected", "exchange::exchange_reaches_every_tile",
-                  "exchange::grid_fills_its_share_of_the_card",
-                  "exchange::last_tile_sits_in_the_last_row", "grid_counts_every_tile",
-                  "positions_round_trip", "tile_outside_the_grid_is_refused"}))
+    EXPECT_EQ(
+        ctest_names(listed.out),
+        (std::vector<std::string>{
+            "exchange::exchange_reaches_every_tile", "exchange::grid_fills_its_share_of_the_card",
+            "exchange::last_tile_sits_in_the_last_row",
+            "grid::corners_sit_where_expected/bottom_left",
+            "grid::corners_sit_where_expected/bottom_right",
+            "grid::corners_sit_where_expected/top_left",
+            "grid::corners_sit_where_expected/top_right", "grid::counts_every_tile",
+            "grid::positions_round_trip", "grid::tile_outside_the_grid_is_refused"}))
         << listed.out;
 
     const auto all = run_process(test_paths::ctest_command, {"--output-on-failure"}, in_build);
     EXPECT_EQ(all.exit_code, 0) << shown(all);
-    EXPECT_NE(all.out.find("100% tests passed, 0 tests failed out of 6"), std::string::npos)
+    EXPECT_NE(all.out.find("100% tests passed, 0 tests failed out of 9"), std::string::npos)
         << all.out;
     EXPECT_TRUE(std::regex_search(
         all.out,
         std::regex("exchange::exchange_reaches_every_tile \\.+\\*+Not Run \\(Disabled\\)")))
         << all.out;
 
-    const auto one =
-        run_process(test_paths::ctest_command, {"-V", "-R", "^positions_round_trip$"}, in_build);
+    const auto one = run_process(test_paths::ctest_command,
+                                 {"-V", "-R", "^grid::positions_round_trip$"}, in_build);
     EXPECT_EQ(one.exit_code, 0) << shown(one);
-    EXPECT_NE(one.out.find("test positions_round_trip ... ok"), std::string::npos) << one.out;
-    EXPECT_NE(one.out.find("1 passed; 0 failed; 0 ignored; 0 measured; 6 filtered out"),
+    EXPECT_NE(one.out.find("test grid::positions_round_trip ... ok"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("1 passed; 0 failed; 0 ignored; 0 measured; 9 filtered out"),
               std::string::npos)
         << one.out;
 
+    // One row of the value table: a CTest test of its own, with the fixture around it.
+    const auto row =
+        run_process(test_paths::ctest_command,
+                    {"-V", "-R", "^grid::corners_sit_where_expected/top_right$"}, in_build);
+    EXPECT_EQ(row.exit_code, 0) << shown(row);
+    EXPECT_NE(row.out.find("test grid::corners_sit_where_expected/top_right ... ok"),
+              std::string::npos)
+        << row.out;
+
+    // A fixture test's span is its name's, after the fixture.
     const auto paths = run_process(build + "/tile_checks",
                                    {"--list", "--format", "json", "-Z", "unstable-options",
-                                    "--exact", "grid_counts_every_tile"},
+                                    "--exact", "grid::counts_every_tile"},
                                    {.environment = {{"QOR_TEST_UNSTABLE", "1"}}});
     EXPECT_EQ(paths.exit_code, 0) << shown(paths);
     EXPECT_NE(
-        paths.out.find("\"name\": \"grid_counts_every_tile\", \"ignore\": false, "
+        paths.out.find("\"name\": \"grid::counts_every_tile\", \"ignore\": false, "
                        "\"ignore_message\": \"\", \"source_path\": \"tests/tile_grid_test.cpp\", "
-                       "\"start_line\": 5, \"start_col\": 10, \"end_line\": 5, \"end_col\": 32"),
+                       "\"start_line\": 16, \"start_col\": 28, \"end_line\": 16, \"end_col\": 45"),
         std::string::npos)
         << paths.out;
 

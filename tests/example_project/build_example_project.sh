@@ -32,9 +32,9 @@ run_example_tests() {
   local summary
   summary=$(cd "$build" && ctest --output-on-failure) || { echo "$summary"; return 1; }
   echo "$summary" | tail -n 4
-  grep -q "100% tests passed, 0 tests failed out of 6" <<<"$summary" || {
+  grep -q "100% tests passed, 0 tests failed out of 9" <<<"$summary" || {
     echo "$summary"
-    echo "expected 6 passing tests"
+    echo "expected 9 passing tests"
     return 1
   }
 }
@@ -67,9 +67,9 @@ for compiler in "${compilers[@]}"; do
     $(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags --libs qor_harness) \
     -o "$build/tile_checks"
   summary=$("$build/tile_checks") || { echo "$summary"; exit 1; }
-  grep -q "test result: ok. 6 passed; 0 failed; 1 ignored" <<<"$summary" || {
+  grep -q "test result: ok. 9 passed; 0 failed; 1 ignored" <<<"$summary" || {
     echo "$summary"
-    echo "expected 6 passing tests and 1 ignored"
+    echo "expected 9 passing tests and 1 ignored"
     exit 1
   }
   echo "$summary" | tail -n 2

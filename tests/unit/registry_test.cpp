@@ -212,8 +212,20 @@ TEST(DuplicateNamesDeathTest, EndTheProcessWithStatus101BeforeAnythingRuns) {
     qor::TestRegistry registry;
     registry.add(named("twice", "a.cpp", 1));
     registry.add(named("twice", "b.cpp", 2));
-    EXPECT_EXIT(qor::exit_on_duplicate_names(registry.tests()), testing::ExitedWithCode(101),
+    EXPECT_EXIT(qor::exit_on_definition_errors({}, registry.tests()), testing::ExitedWithCode(101),
                 "^error: test name `twice` is defined more than once: at a.cpp:1, at b.cpp:2\n$");
+}
+
+TEST(DefinitionErrorsDeathTest, ComeFirstOneALineThenTheDuplicateNames) {
+    qor::TestRegistry registry;
+    registry.add(named("twice", "a.cpp", 1));
+    registry.add(named("twice", "b.cpp", 2));
+    const std::vector<std::string> errors = {"error: first", "error: second"};
+    EXPECT_EXIT(qor::exit_on_definition_errors(errors, registry.tests()),
+                testing::ExitedWithCode(101),
+                "^error: first\nerror: second\nerror: test name `twice` is defined more than once");
+    EXPECT_EXIT(qor::exit_on_definition_errors(errors, {}), testing::ExitedWithCode(101),
+                "^error: first\nerror: second\n$");
 }
 
 }  // namespace

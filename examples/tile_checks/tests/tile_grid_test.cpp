@@ -1,27 +1,45 @@
-// Tests of the grid arithmetic.
-#include "tile_grid.hpp"
-#include "qor/qor.hpp"
+// Tests of the grid arithmetic, in the suite `grid`: a fixture gives each
+// test a fresh grid of the card's size, and a table of values checks each
+// corner as a test of its own.
+#include <cstdint>
 
-QOR_TEST(grid_counts_every_tile) {
-    QOR_CHECK_EQ(TileGrid(4, 368).tile_count(), 1472);
+#include "qor/qor.hpp"
+#include "tile_grid.hpp"
+
+namespace grid {
+
+// Set-up is the constructor (a destructor would be the tear-down).
+struct CardGrid : qor::Fixture {
+    TileGrid grid{4, 368};
+};
+
+QOR_FIXTURE_TEST(CardGrid, counts_every_tile) {
+    QOR_CHECK_EQ(grid.tile_count(), 1472u);
 }
 
-QOR_TEST(positions_round_trip) {
-    const TileGrid grid(4, 368);
+QOR_FIXTURE_TEST(CardGrid, positions_round_trip) {
     for (std::uint32_t tile = 0; tile < grid.tile_count(); ++tile) {
         QOR_CHECK_EQ(grid.tile_at(grid.position_of(tile)), tile, "for tile {}", tile);
     }
 }
 
-QOR_TEST(tile_outside_the_grid_is_refused, .should_panic = "tile outside the grid") {
-    (void)TileGrid(4, 368).position_of(1472);
+QOR_FIXTURE_TEST(CardGrid, tile_outside_the_grid_is_refused,
+                 .should_panic = "tile outside the grid") {
+    (void)grid.position_of(1472);
 }
 
-QOR_TEST(corners_sit_where_expected) {
-    const TileGrid grid(4, 368);
-    // Each corner is checked even when an earlier one is wrong.
-    QOR_EXPECT_EQ(grid.position_of(0), (TilePosition{0, 0}));
-    QOR_EXPECT_EQ(grid.position_of(367).column, 367u);
-    QOR_EXPECT_EQ(grid.position_of(1104).row, 3u);
-    QOR_CHECK_THROWS_AS(grid.position_of(5000), std::out_of_range);
+struct Corner {
+    std::uint32_t tile;
+    TilePosition position;
+};
+
+// One test per row of the table: grid::corners_sit_where_expected/top_left, ...
+QOR_FIXTURE_VALUE_TEST(CardGrid, corners_sit_where_expected, corner,
+                       qor::table<Corner>({{"top_left", {0, {0, 0}}},
+                                           {"top_right", {367, {0, 367}}},
+                                           {"bottom_left", {1104, {3, 0}}},
+                                           {"bottom_right", {1471, {3, 367}}}})) {
+    QOR_CHECK_EQ(grid.position_of(corner.tile), corner.position);
 }
+
+}  // namespace grid

@@ -8,6 +8,10 @@
 //
 //   int main(int argc, char** argv) { return qor::run_registered_tests(argc, argv); }
 //
+// Fixture tests and objects shared by a run's tests are in fixture.hpp; one
+// definition over a list of values or of types in value_test.hpp and
+// type_test.hpp.
+//
 // A test passes by returning and fails by panicking (QOR_PANIC, a failed
 // QOR_CHECK, or an exception). An escaping exception is reported at the
 // test's definition as "uncaught exception of type `T`", followed by ": " and
@@ -87,15 +91,20 @@ struct TestAttributes {
 
 namespace detail {
 
+//! Columns from the start of `QOR_TEST(` to the test's name.
+inline constexpr std::uint32_t qor_test_name_offset = 9;
+
 //! Where a QOR_TEST stands: the macro's file, line and column, the root its
-//! file is recorded relative to, and the namespace path it stands in
-//! ("tiles::edges", empty at global scope).
+//! file is recorded relative to, the namespace path it stands in
+//! ("tiles::edges", empty at global scope), and how many columns after the
+//! macro's own the test's name starts.
 struct DefinitionSite {
     std::string_view file;
     std::uint32_t line = 0;
     std::uint32_t column = 0;
     std::string_view source_root;
     std::string_view scope;
+    std::uint32_t name_offset = qor_test_name_offset;
 };
 
 //! The namespace path of a test from `probe`, the __PRETTY_FUNCTION__ of a
@@ -114,6 +123,10 @@ struct Registration {
     Registration(std::string_view name, std::string_view own_namespace, std::string_view probe,
                  TestBody body, const SourceLocation& location, std::string_view source_root,
                  TestAttributes attributes);
+    //! The same for a macro whose test name stands `name_offset` columns after its start.
+    Registration(std::string_view name, std::uint32_t name_offset, std::string_view own_namespace,
+                 std::string_view probe, TestBody body, const SourceLocation& location,
+                 std::string_view source_root, TestAttributes attributes);
 };
 
 }  // namespace detail

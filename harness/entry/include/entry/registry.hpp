@@ -1,5 +1,5 @@
 // The tests a program defines with QOR_TEST, kept in name order, and the
-// check that no two of them share a name.
+// checks that no two of them share a name and that no definition was refused.
 #pragma once
 
 #include <optional>
@@ -27,8 +27,14 @@ class TestRegistry {
 //! name order) uses, saying where each was defined; nothing when all are unique.
 std::optional<std::string> duplicate_names_report(std::span<const TestCase> sorted_tests);
 
-//! Writes the duplicate-name report to standard error and ends the process
-//! with status 101 when two tests share a name; returns otherwise.
-void exit_on_duplicate_names(std::span<const TestCase> sorted_tests);
+//! Writes `definition_errors` (one "error: ..." text each), then the
+//! duplicate-name report, to standard error and ends the process with status
+//! 101 when there is either; returns otherwise.
+void exit_on_definition_errors(std::span<const std::string> definition_errors,
+                               std::span<const TestCase> sorted_tests);
+
+//! The mistakes in test definitions recorded while the program's tests
+//! registered (detail::register_definition_error), in order of recording.
+std::span<const std::string> registered_definition_errors();
 
 }  // namespace qor
