@@ -1,0 +1,36 @@
+#include "compat_listing.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace testing::detail {
+
+std::string compat_listing(std::span<const RegisteredTest* const> tests) {
+    std::vector<std::string> suites;
+    for (const RegisteredTest* test : tests) {
+        if (std::find(suites.begin(), suites.end(), test->suite) == suites.end())
+            suites.push_back(test->suite);
+    }
+    std::string listing;
+    for (const std::string& suite : suites) {
+        bool first = true;
+        for (const RegisteredTest* test : tests) {
+            if (test->suite != suite)
+                continue;
+            if (first) {
+                listing += suite + ".";
+                if (!test->type_param.empty())
+                    listing += "  # TypeParam = " + test->type_param;
+                listing += "\n";
+                first = false;
+            }
+            listing += "  " + test->name;
+            if (!test->value_param.empty())
+                listing += "  # GetParam() = " + test->value_param;
+            listing += "\n";
+        }
+    }
+    return listing;
+}
+
+}  // namespace testing::detail
