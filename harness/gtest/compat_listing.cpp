@@ -1,6 +1,7 @@
 #include "compat_listing.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace testing::detail {
@@ -11,6 +12,11 @@ std::string compat_listing(std::span<const RegisteredTest* const> tests) {
         if (std::find(suites.begin(), suites.end(), test->suite) == suites.end())
             suites.push_back(test->suite);
     }
+    // Death-test suites come first: their children fork before other tests
+    // have started threads.
+    std::stable_partition(suites.begin(), suites.end(), [](const std::string& suite) {
+        return std::string_view(suite).ends_with("DeathTest");
+    });
     std::string listing;
     for (const std::string& suite : suites) {
         bool first = true;

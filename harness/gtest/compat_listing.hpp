@@ -9,9 +9,9 @@
 
 namespace testing::detail {
 
-//! Each suite (in order of its first test) as "Suite." (with "  # TypeParam =
-//! T" for a typed suite), then its tests as "  Name" (with "  # GetParam() =
-//! V" for a value-parameterised test), one line each.
+//! Each suite (suites named ...DeathTest first, then in order of first test) as "Suite." (with "  #
+//! TypeParam = T" for a typed suite), then its tests as "  Name" (with "  # GetParam() = V" for a
+//! value-parameterised test), one line each.
 std::string compat_listing(std::span<const RegisteredTest* const> tests);
 
 }  // namespace testing::detail

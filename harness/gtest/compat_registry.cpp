@@ -117,7 +117,13 @@ std::string type_name(const std::type_info& type) {
     int status = 0;
     const std::unique_ptr<char, void (*)(void*)> demangled(
         abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
+    std::string name = status == 0 && demangled ? std::string(demangled.get()) : type.name();
+    // The library's versioning namespace tells a reader nothing.
+    constexpr std::string_view versioning = "__cxx11::";
+    for (std::size_t at = name.find(versioning); at != std::string::npos;
+         at = name.find(versioning))
+        name.erase(at, versioning.size());
+    return name;
 }
 
 std::vector<std::string> registered_test_names(const char* names) {

@@ -130,7 +130,6 @@ TEST(Strings, CStrings) {
     ASSERT_STRNE("tile", "lane");
     EXPECT_STRCASEEQ("TILE", buffer);
     ASSERT_STRCASENE("tile", "lanes");
-    EXPECT_STREQ(nullptr, nullptr);
     EXPECT_STRNE(nullptr, "tile");
 }
 

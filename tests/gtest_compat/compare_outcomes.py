@@ -107,11 +107,13 @@ def compare_runs(label, reference, compat, arguments, workdir):
 
 
 def compare_listings(reference, compat, arguments):
-    expected = run(reference, ["--gtest_list_tests"] + arguments)
+    # The reference's main announces itself on the first line.
+    expected = "".join(line for line in run(reference, ["--gtest_list_tests"] + arguments)
+                       .stdout.splitlines(keepends=True) if not line.startswith("Running main()"))
     actual = run(compat, ["--gtest_list_tests"] + arguments)
-    if actual.returncode != 0 or expected.stdout != actual.stdout:
+    if actual.returncode != 0 or expected != actual.stdout:
         problems.append(f"listing {arguments}: status {actual.returncode}; reference:\n"
-                        f"{expected.stdout}\ncompat:\n{actual.stdout}{actual.stderr}")
+                        f"{expected}\ncompat:\n{actual.stdout}{actual.stderr}")
 
 
 def ran_tests(report):

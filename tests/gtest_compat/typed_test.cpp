@@ -43,7 +43,8 @@ class TypeNames {
 template <typename T>
 class Named : public testing::Test {};
 
-TYPED_TEST_SUITE(Named, testing::Types<char, long>, TypeNames);
+using NamedTypes = testing::Types<char, long>;
+TYPED_TEST_SUITE(Named, NamedTypes, TypeNames);
 
 TYPED_TEST(Named, FailsForCharIsWide) {
     EXPECT_GT(sizeof(TypeParam), 1u);
