@@ -224,6 +224,7 @@ int main(int argc, char** argv) {
         {"P2 1 thread vs line floor", "floor", {}},  {"P2 2 threads vs line floor", "floor", {}},
         {"P3 line floor vs gtest", "floor", {}},     {"P2 supervised vs not, 1 t", "<=1.15", {}},
         {"P3 supervised vs not, 2 t", "<=1.05", {}}, {"1000 tests, 10 crashes", "<=2", {}},
+        {"gtest API: qor vs gtest", "peer", {}},
     };
     std::map<std::string, Workload> reported;
     const std::map<std::string, std::string> reported_targets = {{"P4_launch_8MiB", "<=1.1"},
@@ -251,10 +252,15 @@ int main(int argc, char** argv) {
             // Against the same supervised suite without its crashes.
             {{supervised, "QOR_BENCH_CRASH=1", exe("bench_crash_suite"), "--test-threads", "2"},
              {supervised, exe("bench_crash_suite"), "--test-threads", "2"}},
+            // One GoogleTest source, built against the compatibility layer and the library.
+            {{exe("bench_gtest_api_suite_qor"), "--test-threads", "2"},
+             {exe("bench_gtest_api_suite")}},
         };
+        // The crash row's candidate fails on purpose.
+        const std::size_t crash_row = 9;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             const int repeats = i == 0 ? 20 : 1;
-            const int candidate_status = i == pairs.size() - 1 ? 101 : 0;
+            const int candidate_status = i == crash_row ? 101 : 0;
             const auto sample =
                 time_pair(pairs[i].first, pairs[i].second, repeats, candidate_status);
             if (!sample)

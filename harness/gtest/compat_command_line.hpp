@@ -1,0 +1,43 @@
+// The --gtest_ flags and GTEST_ variables, translated into the harness's
+// own options and settings. Every other argument passes through unchanged.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing::detail {
+
+//! What a command line with --gtest_ flags asks for, in the harness's terms.
+struct CompatCommandLine {
+    //! The harness's command line: the program name, the translated options,
+    //! then every argument that is not a --gtest_ flag, in order.
+    std::vector<std::string> arguments;
+    //! The --gtest_filter value, when given.
+    std::optional<std::string> filter;
+    //! --gtest_list_tests: print the listing instead of running.
+    bool list_tests = false;
+    //! --gtest_repeat: how many times to run (negative: until a run fails).
+    long repeat = 1;
+    //! Environment settings to set before the run (name, value).
+    std::vector<std::pair<std::string, std::string>> settings;
+};
+
+//! The translation, or an error line (without "error: ") naming what is wrong.
+struct CommandLineTranslation {
+    CompatCommandLine command_line;
+    std::optional<std::string> error;
+};
+
+//! Translates `arguments` (program name first); `environment` reads a
+//! variable (null when unset).
+CommandLineTranslation translate_command_line(
+    const std::vector<std::string>& arguments,
+    const std::function<const char*(const char*)>& environment);
+
+//! Whether `argument` is a --gtest_ (or -gtest_) flag.
+bool is_compat_flag(const std::string& argument);
+
+}  // namespace testing::detail

@@ -1,0 +1,145 @@
+#include "compat_registry.hpp"
+
+#include <cxxabi.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "gtest/compat/param.hpp"
+#include "gtest/compat/typed.hpp"
+
+namespace testing::detail {
+namespace {
+
+// Global like the harness's own test registry: tests register during static
+// initialisation, from any translation unit, before main runs.
+struct CompatRegistry {
+    std::vector<RegisteredTest> tests;
+    std::vector<std::function<void()>> deferred;
+    std::once_flag deferred_done;
+};
+
+CompatRegistry& registry() {
+    static CompatRegistry instance;
+    return instance;
+}
+
+constexpr std::string_view disabled_prefix = "DISABLED_";
+
+std::string relative_path(std::string_view path, std::string_view root) {
+    if (root.empty())
+        return std::string(path);
+    std::string prefix(root);
+    if (!prefix.ends_with('/'))
+        prefix += '/';
+    if (path.size() > prefix.size() && path.starts_with(prefix))
+        path.remove_prefix(prefix.size());
+    return std::string(path);
+}
+
+// The last '/'-separated part of a suite name ("Prefix/Suite" -> "Suite").
+std::string_view last_part(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+}  // namespace
+
+void add_test(RegisteredTest test) {
+    registry().tests.push_back(std::move(test));
+}
+
+void add_deferred_registration(std::function<void()> action) {
+    registry().deferred.push_back(std::move(action));
+}
+
+std::span<const RegisteredTest> compat_tests() {
+    CompatRegistry& all = registry();
+    std::call_once(all.deferred_done, [&] {
+        for (const std::function<void()>& action : all.deferred)
+            action();
+    });
+    return all.tests;
+}
+
+std::string dotted_name(const RegisteredTest& test) {
+    return test.suite + "." + test.name;
+}
+
+bool is_disabled(const RegisteredTest& test) {
+    return test.suite.starts_with(disabled_prefix) ||
+           last_part(test.suite).starts_with(disabled_prefix) ||
+           test.name.starts_with(disabled_prefix);
+}
+
+qor::TestCase harness_test(const RegisteredTest& test) {
+    qor::TestMeta meta;
+    meta.name = test.suite + "::" + test.name;
+    meta.ignored = is_disabled(test);
+    if (meta.ignored)
+        meta.ignore_message = "disabled";
+    meta.source_path = relative_path(test.site.location.file_name(), test.site.source_root);
+    meta.start_line = test.site.location.line();
+    meta.start_col = test.site.location.column();
+    meta.end_line = meta.start_line;
+    meta.end_col = meta.start_col;
+    return {std::move(meta), test.body};
+}
+
+std::string instance_suite_name(const char* prefix, const char* suite) {
+    if (*prefix == '\0')
+        return suite;
+    return std::string(prefix) + "/" + suite;
+}
+
+void check_parameter_name(const std::string& name, const std::string& test) {
+    bool valid = !name.empty();
+    for (const char c : name)
+        valid = valid && (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_');
+    if (valid)
+        return;
+    std::fprintf(stderr,
+                 "error: the name generator made `%s` for the test `%s`; a parameter's name must "
+                 "be made of letters, digits and '_', and not be empty\n",
+                 name.c_str(), test.c_str());
+    std::exit(101);
+}
+
+std::string type_name(const std::type_info& type) {
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? std::string(demangled.get()) : type.name();
+    // The library's versioning namespace tells a reader nothing.
+    constexpr std::string_view versioning = "__cxx11::";
+    for (std::size_t at = name.find(versioning); at != std::string::npos;
+         at = name.find(versioning))
+        name.erase(at, versioning.size());
+    return name;
+}
+
+std::vector<std::string> registered_test_names(const char* names) {
+    std::vector<std::string> split;
+    std::string current;
+    for (const char* c = names;; ++c) {
+        if (*c == ',' || *c == '\0') {
+            split.push_back(current);
+            current.clear();
+            if (*c == '\0')
+                break;
+        } else if (std::isspace(static_cast<unsigned char>(*c)) == 0) {
+            current += *c;
+        }
+    }
+    return split;
+}
+
+}  // namespace testing::detail

@@ -1,0 +1,115 @@
+#include <string>
+#include <vector>
+
+#include "gtest/compat/assertions.hpp"
+#include "gtest/compat/failure.hpp"
+#include "gtest/compat/test.hpp"
+#include "qor/check.hpp"
+#include "qor/print.hpp"
+#include "test_state.hpp"
+
+namespace testing {
+namespace {
+
+// Per thread by nature: a test's state and traces belong to the thread that
+// runs it, and tests run on many threads at once.
+thread_local detail::TestState* running_state = nullptr;
+thread_local std::vector<std::string> active_traces;
+
+std::string with_traces(std::string text) {
+    for (auto trace = active_traces.rbegin(); trace != active_traces.rend(); ++trace)
+        text += "\n  trace: " + *trace;
+    return text;
+}
+
+}  // namespace
+
+namespace detail {
+
+TestState* current_test_state() {
+    return running_state;
+}
+
+CurrentTestScope::CurrentTestScope(TestState& state) : previous_(running_state) {
+    running_state = &state;
+}
+
+CurrentTestScope::~CurrentTestScope() {
+    running_state = previous_;
+}
+
+void FailureReporter::operator=(const Message& message) const {
+    std::string text = text_;
+    const std::string streamed = message.GetString();
+    if (kind_ == FailureKind::skip) {
+        if (running_state != nullptr)
+            running_state->skipped = true;
+        qor::println("{}", streamed.empty() ? text : text + ": " + streamed);
+        return;
+    }
+    if (!streamed.empty())
+        text += "\n" + streamed;
+    if (running_state != nullptr) {
+        if (kind_ == FailureKind::fatal)
+            ++running_state->fatal_failures;
+        else
+            ++running_state->nonfatal_failures;
+    }
+    qor::detail::record_failed_check(with_traces(std::move(text)), where_);
+}
+
+int fatal_failure_count() {
+    return running_state == nullptr ? 0 : running_state->fatal_failures;
+}
+
+AssertionResult failed_check(const char* checked, const std::string& details) {
+    return AssertionFailure() << qor::detail::check_failure_text(checked, details);
+}
+
+}  // namespace detail
+
+ScopedTrace::~ScopedTrace() {
+    active_traces.pop_back();
+}
+
+void ScopedTrace::push(const char* file, int line, const std::string& message) {
+    active_traces.push_back(std::string(file) + ":" + std::to_string(line) + ": " + message);
+}
+
+AssertionResult AssertionSuccess() {
+    return AssertionResult(true);
+}
+
+AssertionResult AssertionFailure() {
+    return AssertionResult(false);
+}
+
+AssertionResult AssertionFailure(const Message& message) {
+    return AssertionFailure() << message.GetString();
+}
+
+bool Test::HasFatalFailure() {
+    return running_state != nullptr && running_state->fatal_failures > 0;
+}
+
+bool Test::HasNonfatalFailure() {
+    return running_state != nullptr && running_state->nonfatal_failures > 0;
+}
+
+bool Test::HasFailure() {
+    return HasFatalFailure() || HasNonfatalFailure();
+}
+
+bool Test::IsSkipped() {
+    return running_state != nullptr && running_state->skipped;
+}
+
+void Test::RecordProperty(const std::string& key, const std::string& value) {
+    qor::println("property {}={}", key, value);
+}
+
+void Test::RecordProperty(const std::string& key, long long value) {
+    RecordProperty(key, std::to_string(value));
+}
+
+}  // namespace testing

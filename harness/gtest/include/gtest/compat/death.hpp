@@ -1,0 +1,89 @@
+// Death tests: a statement run in a forked child process (the harness's
+// death checks) that must end it. EXPECT_DEATH(statement, regex) passes when
+// the child is killed by a signal or exits with a status other than 0, and
+// its standard error matches `regex` (POSIX extended syntax, searched
+// anywhere; "" matches anything). EXPECT_EXIT(statement, predicate, regex)
+// asks `predicate` about the child's wait status instead: ExitedWithCode(n),
+// KilledBySignal(s), or any callable taking an int.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "gtest/compat/assertions.hpp"
+#include "qor/death_check.hpp"
+
+namespace testing {
+
+//! True for the wait status of a process that exited with `code`.
+class ExitedWithCode {
+  public:
+    explicit ExitedWithCode(int code) : code_(code) {}
+    bool operator()(int wait_status) const;
+
+  private:
+    int code_;
+};
+
+//! True for the wait status of a process killed by `signal`.
+class KilledBySignal {
+  public:
+    explicit KilledBySignal(int signal) : signal_(signal) {}
+    bool operator()(int wait_status) const;
+
+  private:
+    int signal_;
+};
+
+namespace detail {
+
+//! True for the wait status of a process that did not exit with status 0.
+struct DiedAbnormally {
+    bool operator()(int wait_status) const;
+};
+
+//! The wait status a child that ended as `ending` says would have; nothing
+//! for a child that returned or never started.
+std::optional<int> wait_status_of(const qor::detail::ChildEnding& ending);
+
+//! Success when `regex` matches somewhere in `text`; false for a bad regex
+//! too, with the reason in `why`.
+bool regex_found(const std::string& regex, const std::string& text, std::string& why);
+
+//! Describes how the child ended and what it wrote, for a failure.
+std::string ending_details(const qor::detail::ChildEnding& ending);
+
+template <typename Predicate>
+AssertionResult death_result(const qor::detail::ChildEnding& ending, const Predicate& predicate,
+                             const std::string& regex, const char* checked) {
+    const std::optional<int> status = wait_status_of(ending);
+    if (!status || !predicate(*status))
+        return failed_check(checked, ending_details(ending));
+    std::string why;
+    if (!regex_found(regex, ending.error_output, why))
+        return failed_check(checked, "\n  " + why + ending_details(ending));
+    return AssertionSuccess();
+}
+
+}  // namespace detail
+}  // namespace testing
+
+#define GTEST_QOR_DEATH_(statement, predicate, regex, on_failure)                                \
+    GTEST_QOR_ASSERTION_(                                                                        \
+        ::testing::detail::death_result(                                                         \
+            ::qor::detail::run_statement_in_child([&] { statement; }), predicate, regex,         \
+            "`" #statement "` ends the process as `" #predicate "` expects, its standard error " \
+            "matching " #regex),                                                                 \
+        on_failure)
+
+#define EXPECT_EXIT(statement, predicate, regex) \
+    GTEST_QOR_DEATH_(statement, predicate, regex, GTEST_QOR_NONFATAL_)
+#define ASSERT_EXIT(statement, predicate, regex) \
+    GTEST_QOR_DEATH_(statement, predicate, regex, GTEST_QOR_FATAL_)
+#define EXPECT_DEATH(statement, regex) \
+    GTEST_QOR_DEATH_(statement, ::testing::detail::DiedAbnormally(), regex, GTEST_QOR_NONFATAL_)
+#define ASSERT_DEATH(statement, regex) \
+    GTEST_QOR_DEATH_(statement, ::testing::detail::DiedAbnormally(), regex, GTEST_QOR_FATAL_)
+#define EXPECT_DEATH_IF_SUPPORTED(statement, regex) EXPECT_DEATH(statement, regex)
+#define ASSERT_DEATH_IF_SUPPORTED(statement, regex) ASSERT_DEATH(statement, regex)
+#define GTEST_HAS_DEATH_TEST 1

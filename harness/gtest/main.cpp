@@ -1,0 +1,7 @@
+// The `main` of a test program that links qor::gtest_main.
+#include "gtest/gtest.h"
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,102 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compat_command_line.hpp"
+#include "compat_listing.hpp"
+#include "compat_registry.hpp"
+#include "gtest/gtest.h"
+#include "name_filter.hpp"
+#include "qor/run_suite.hpp"
+#include "qor/test.hpp"
+
+namespace testing {
+namespace {
+
+// The command line InitGoogleTest was given, kept for RUN_ALL_TESTS: the two
+// are separate calls of the API, with the caller's main between them.
+std::vector<std::string>& kept_arguments() {
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+
+[[noreturn]] void fail_before_run(const std::string& message) {
+    std::fprintf(stderr, "error: %s\n", message.c_str());
+    std::exit(101);
+}
+
+void apply_settings(const detail::CompatCommandLine& command_line) {
+    for (const auto& [name, value] : command_line.settings) {
+        if (::setenv(name.c_str(), value.c_str(), 1) != 0)
+            fail_before_run("cannot set " + name + ": " + std::strerror(errno));
+    }
+}
+
+std::vector<const detail::RegisteredTest*> selected_tests(
+    const detail::CompatCommandLine& command_line) {
+    std::vector<const detail::RegisteredTest*> selected;
+    const detail::NameFilter filter(command_line.filter.value_or("*"));
+    for (const detail::RegisteredTest& test : detail::compat_tests()) {
+        if (filter.passes({detail::dotted_name(test), test.suite + "::" + test.name}))
+            selected.push_back(&test);
+    }
+    return selected;
+}
+
+void print_listing(const std::string& listing) {
+    if (std::fwrite(listing.data(), 1, listing.size(), stdout) != listing.size() ||
+        std::fflush(stdout) != 0)
+        fail_before_run(std::string("io error when listing tests: ") + std::strerror(errno));
+}
+
+}  // namespace
+
+void InitGoogleTest(int* argc, char** argv) {
+    kept_arguments() = qor::process_arguments(*argc, argv);
+    int kept = 0;
+    for (int i = 0; i < *argc; ++i) {
+        if (i == 0 || !detail::is_compat_flag(argv[i]))
+            argv[kept++] = argv[i];
+    }
+    if (kept < *argc)
+        argv[kept] = nullptr;
+    *argc = kept;
+}
+
+void InitGoogleTest() {
+    kept_arguments().clear();
+}
+
+int detail::run_all_tests() {
+    std::vector<std::string> arguments = kept_arguments();
+    if (arguments.empty())
+        arguments.emplace_back(program_invocation_name);
+    const CommandLineTranslation translation =
+        translate_command_line(arguments, [](const char* name) { return std::getenv(name); });
+    if (translation.error)
+        fail_before_run(*translation.error);
+    const CompatCommandLine& command_line = translation.command_line;
+    apply_settings(command_line);
+    const std::vector<const RegisteredTest*> selected = selected_tests(command_line);
+    if (command_line.list_tests) {
+        print_listing(compat_listing(selected));
+        return 0;
+    }
+    for (const RegisteredTest* test : selected)
+        qor::register_test(harness_test(*test));
+    std::vector<std::string> harness_arguments = command_line.arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : harness_arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(harness_arguments.size());
+    // Each run that fails ends the process; one that passes returns.
+    for (long run = 0; command_line.repeat < 0 || run < command_line.repeat; ++run)
+        qor::run_registered_tests(argc, argv.data());
+    return 0;
+}
+
+}  // namespace testing

@@ -1,0 +1,28 @@
+// What the compatibility layer keeps about the test running on a thread.
+#pragma once
+
+namespace testing::detail {
+
+//! The failures and skip of one running test, as recorded on its thread.
+struct TestState {
+    int fatal_failures = 0;
+    int nonfatal_failures = 0;
+    bool skipped = false;
+};
+
+//! The state of the test running on this thread; null outside a test.
+TestState* current_test_state();
+
+//! Makes `state` the calling thread's test state while it lives.
+class CurrentTestScope {
+  public:
+    explicit CurrentTestScope(TestState& state);
+    ~CurrentTestScope();
+    CurrentTestScope(const CurrentTestScope&) = delete;
+    CurrentTestScope& operator=(const CurrentTestScope&) = delete;
+
+  private:
+    TestState* previous_;
+};
+
+}  // namespace testing::detail

@@ -1,0 +1,51 @@
+// Death tests: the statement runs in a child process that must end as
+// expected.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "gtest/gtest.h"
+
+namespace {
+
+[[noreturn]] void crash_with(const char* message) {
+    std::fprintf(stderr, "fatal: %s\n", message);
+    std::abort();
+}
+
+[[noreturn]] void leave_with(int status) {
+    std::fprintf(stderr, "leaving with %d\n", status);
+    std::exit(status);
+}
+
+bool exited_quietly(int wait_status) {
+    return testing::ExitedWithCode(0)(wait_status);
+}
+
+TEST(CardDeathTest, EndsAsExpected) {
+    EXPECT_DEATH(crash_with("card lost"), "card lost");
+    ASSERT_DEATH(crash_with("tile 7 hung"), "tile [0-9]+ hung");
+    EXPECT_DEATH(leave_with(3), "");
+    EXPECT_EXIT(leave_with(4), testing::ExitedWithCode(4), "leaving with 4");
+    ASSERT_EXIT(std::raise(SIGTERM), testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(std::exit(0), exited_quietly, "");
+}
+
+TEST(CardDeathTest, FailsFourTimes) {
+    EXPECT_DEATH(std::exit(0), "");
+    EXPECT_DEATH(crash_with("card lost"), "card found");
+    EXPECT_EXIT(leave_with(5), testing::ExitedWithCode(4), "");
+    EXPECT_EXIT(leave_with(1), testing::KilledBySignal(SIGKILL), "");
+}
+
+TEST(CardDeathTest, FailsOnceStatementReturns) {
+    ASSERT_DEATH(
+        {
+            int tile = 1;
+            (void)tile;
+        },
+        "");
+    ADD_FAILURE() << "not reached";
+}
+
+}  // namespace
