@@ -51,6 +51,12 @@ TEST(GtestCompatCommandLine, FlagsBecomeHarnessOptionsBeforeTheOtherArguments) {
          {"-Z", "unstable-options", "--shuffle-seed", "7"}},
         {{"--gtest_random_seed=7"}, {}},
         {{"tiles::", "--gtest_filter=A.*", "--exact"}, {"tiles::", "--exact"}},
+        // Given twice, or also as the harness's own option: passed on once.
+        {{"--gtest_also_run_disabled_tests", "--gtest_also_run_disabled_tests"},
+         {"--include-ignored"}},
+        {{"--gtest_brief", "--gtest_brief=0"}, {}},
+        {{"--gtest_brief", "-q"}, {"-q"}},
+        {{"--gtest_also_run_disabled_tests", "--include-ignored"}, {"--include-ignored"}},
     };
     for (const Case& c : cases) {
         const CommandLineTranslation translation = translate(c.given);
