@@ -1,5 +1,6 @@
 #include "compat_command_line.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -83,6 +84,9 @@ CommandLineTranslation translate_command_line(
     CompatCommandLine& result = translation.command_line;
     result.arguments.push_back(arguments.empty() ? std::string("test") : arguments.front());
     std::vector<std::string> passed_on;
+    // A flag given again overrides its earlier value; each option is passed once.
+    bool run_disabled = false;
+    bool brief = false;
     bool shuffle = false;
     long seed = 0;
     auto fail = [&](std::string message) {
@@ -108,8 +112,7 @@ CommandLineTranslation translate_command_line(
                             "`: only an XML report is written, as --gtest_output=xml[:PATH]");
             result.settings.emplace_back("XML_OUTPUT_FILE", *path);
         } else if (flag.name == "also_run_disabled_tests") {
-            if (flag_is_on(flag))
-                result.arguments.emplace_back("--include-ignored");
+            run_disabled = flag_is_on(flag);
         } else if (flag.name == "shuffle") {
             shuffle = flag_is_on(flag);
         } else if (flag.name == "random_seed") {
@@ -123,8 +126,7 @@ CommandLineTranslation translate_command_line(
                 return fail("`" + argument + "`: the count must be a whole number");
             result.repeat = *value;
         } else if (flag.name == "brief") {
-            if (flag_is_on(flag))
-                result.arguments.emplace_back("--quiet");
+            brief = flag_is_on(flag);
         } else if (flag.name == "list_tests") {
             result.list_tests = flag_is_on(flag);
         } else {
@@ -132,6 +134,13 @@ CommandLineTranslation translate_command_line(
                         std::string(accepted_flags) + ", and its own options (see --help)");
         }
     }
+    const auto passes_on = [&](std::string_view option) {
+        return std::find(passed_on.begin(), passed_on.end(), option) != passed_on.end();
+    };
+    if (run_disabled && !passes_on("--include-ignored"))
+        result.arguments.emplace_back("--include-ignored");
+    if (brief && !passes_on("--quiet") && !passes_on("-q"))
+        result.arguments.emplace_back("--quiet");
     if (shuffle) {
         // Shuffling is among the harness's unstable options: the flag unlocks it.
         if (environment("QOR_TEST_UNSTABLE") == nullptr)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "gtest/gtest_prod.h"
 
 namespace {
 
@@ -126,6 +127,21 @@ bool LegacyNames::legacy_set_up = false;
 
 TEST_F(LegacyNames, SetUpTestCaseRuns) {
     EXPECT_TRUE(legacy_set_up);
+}
+
+class Counter {
+  public:
+    void add() { ++count_; }
+
+  private:
+    FRIEND_TEST(CounterInternals, CountsEachAdd);
+    int count_ = 0;
+};
+
+TEST(CounterInternals, CountsEachAdd) {
+    Counter counter;
+    counter.add();
+    EXPECT_EQ(counter.count_, 1);
 }
 
 TEST(TempDirectory, EndsWithASlash) {

@@ -10,18 +10,23 @@ template <typename T>
 inline constexpr bool unsupported = false;
 }  // namespace detail
 
-// Not provided by qor::gtest: event listeners are out of scope.
-class TestEventListener;
-// Not provided by qor::gtest: event listeners are out of scope.
-class EmptyTestEventListener;
-// Not provided by qor::gtest: event listeners are out of scope.
-class TestEventListeners;
-// Not provided by qor::gtest: the reflection API (test and suite information) is out of scope.
-class TestInfo;
-// Not provided by qor::gtest: the reflection API (test and suite information) is out of scope.
-class TestSuite;
-// Not provided by qor::gtest: the reflection API (test and suite information) is out of scope.
-class TestResult;
+// A class that is not provided: naming it compiles, but any use that needs
+// the class itself (deriving from it, calling a member) fails the
+// static_assert, whose message names it.
+#define GTEST_QOR_NOT_PROVIDED_(name, what)                                           \
+    template <typename T>                                                             \
+    struct name##_is_not_provided {                                                   \
+        static_assert(detail::unsupported<T>,                                         \
+                      "testing::" #name " (" what ") is not provided by qor::gtest"); \
+    };                                                                                \
+    using name = name##_is_not_provided<void>
+
+GTEST_QOR_NOT_PROVIDED_(TestEventListener, "event listeners are out of scope");
+GTEST_QOR_NOT_PROVIDED_(EmptyTestEventListener, "event listeners are out of scope");
+GTEST_QOR_NOT_PROVIDED_(TestEventListeners, "event listeners are out of scope");
+GTEST_QOR_NOT_PROVIDED_(TestInfo, "the reflection API is out of scope");
+GTEST_QOR_NOT_PROVIDED_(TestSuite, "the reflection API is out of scope");
+GTEST_QOR_NOT_PROVIDED_(TestResult, "the reflection API is out of scope");
 
 //! Not provided: the reflection API.
 class UnitTest {

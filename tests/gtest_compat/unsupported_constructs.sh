@@ -1,0 +1,65 @@
+#!/bin/bash
+# What the compatibility layer leaves out must fail to compile with a message
+# that names it. Each case is a small test file; the compiler must refuse it
+# and say the expected text.
+# usage: unsupported_constructs.sh WORKDIR COMPILER [FLAGS...]
+set -u
+work=$1
+compiler=$2
+shift 2
+mkdir -p "$work"
+failures=0
+
+# expect_refused NAME EXPECTED-TEXT: compiles the file on standard input.
+expect_refused() {
+    local name=$1 expected=$2
+    local source="$work/$name.cpp"
+    cat > "$source"
+    if "$compiler" -std=c++20 "$@" "${flags[@]}" -fsyntax-only "$source" > "$work/$name.out" 2>&1; then
+        echo "FAIL $name: compiled"
+        failures=$((failures + 1))
+    elif ! grep -qF -- "$expected" "$work/$name.out"; then
+        echo "FAIL $name: the compiler did not say \"$expected\":"
+        cat "$work/$name.out"
+        failures=$((failures + 1))
+    else
+        echo "ok   $name"
+    fi
+}
+flags=("$@")
+
+expect_refused gmock "mocks and matchers (gMock, EXPECT_THAT, MOCK_METHOD) are not provided by qor::gtest" <<'CPP'
+#include "gmock/gmock.h"
+CPP
+
+expect_refused expect_that "EXPECT_THAT and matchers (gMock) are not provided by qor::gtest" <<'CPP'
+#include "gtest/gtest.h"
+TEST(Tiles, Match) { EXPECT_THAT(1, 1); }
+CPP
+
+expect_refused unit_test "testing::UnitTest (the reflection API" <<'CPP'
+#include "gtest/gtest.h"
+TEST(Tiles, Name) { (void)testing::UnitTest::GetInstance(); }
+CPP
+
+expect_refused listener "testing::EmptyTestEventListener (event listeners are out of scope) is not provided by qor::gtest" <<'CPP'
+#include "gtest/gtest.h"
+class Printer : public testing::EmptyTestEventListener {};
+CPP
+
+expect_refused test_info "testing::TestInfo (the reflection API is out of scope) is not provided by qor::gtest" <<'CPP'
+#include "gtest/gtest.h"
+void show(const testing::TestInfo& info) { (void)sizeof(info); }
+CPP
+
+# The same constructs in the forms that are provided compile.
+source="$work/provided.cpp"
+cat > "$source" <<'CPP'
+#include "gtest/gtest.h"
+TEST(Tiles, Provided) { EXPECT_EQ(1, 1) << "message"; }
+CPP
+if ! "$compiler" -std=c++20 "${flags[@]}" -fsyntax-only "$source"; then
+    echo "FAIL provided: did not compile"
+    failures=$((failures + 1))
+fi
+exit $((failures > 0))
