@@ -43,10 +43,11 @@ struct CrashKind {
     bool a_fault_or_heap_error = true;  // not a plain abort()
 };
 
-// AddressSanitizer takes the faults and the double frees itself and ends the
-// process its own way; a plain abort() is left to the harness.
+// The address and thread sanitizers take the faults and the double frees
+// themselves and end the process their own way; a plain abort() is left to
+// the harness.
 bool handled_by_the_sanitizer(const CrashKind& kind) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return kind.a_fault_or_heap_error;
 #else
     (void)kind;
@@ -334,6 +335,10 @@ TEST_F(CrashReport, ThatCannotBeCompletedLeavesNoReportFileAndStillEndsByTheSign
                          false};
     if (handled_by_the_sanitizer(kind))
         GTEST_SKIP() << "the sanitizer reports this crash itself";
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "under ThreadSanitizer the neighbour's printing outlasts the pause before "
+                    "the crash, so the report lock is still free";
+#endif
     qor_test::TempDir temp;
     const std::string path = temp.file("report.xml");
     const StalledRun run = run_with_unread_output(
