@@ -7,6 +7,7 @@
 
 #include "core/fd_output.hpp"
 #include "core/report_descriptor.hpp"
+#include "entry/malloc_arenas.hpp"
 #include "panic/stack_guard.hpp"
 #include "panic/thread_identity.hpp"
 #include "qor/run_suite.hpp"
@@ -43,6 +44,8 @@ void reopen_closed_standard_descriptors() {
 
 void start_process() {
     reopen_closed_standard_descriptors();
+    // Before any thread starts: arenas are created as threads first allocate.
+    bound_malloc_arenas_to_address_space();
     // The report keeps the standard output the process started with, whatever
     // a test later does to descriptor 1.
     if (const IoStatus taken = take_report_descriptor(); !taken)

@@ -88,6 +88,10 @@ TEST(RunCapture, ManyTestsPrintingAtOnceUnderAnAddressSpaceLimitAllReport) {
 }
 
 TEST(RunCapture, OutputThatCannotBeKeptFailsItsTestWithTheReasonAndTheRunGoesOn) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "the thread sanitizer maps memory of its own beside each new mapping, "
+                    "which the fixture's limit on the address space may refuse";
+#endif
     // The test prints a line, then 64 MiB in a process limited to 16 MiB
     // more address space than it uses, then (the limit lifted) one more line.
     const std::string before = "misbehaving: before the limit\n";
