@@ -1,6 +1,7 @@
 #include "entry/run_tests.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -132,12 +133,19 @@ IoResult<bool> run_tests(const RunConfig& given, std::span<const TestCase> tests
         // Armed for the run alone: a crash before or after it has no report to complete.
         IoResult<std::unique_ptr<CrashReportGuard>> crash_report = CrashReportGuard::arm(
             reporter, queue, *config.thread_count, std::move(partial_report_file), started);
-        if (!crash_report)
+        if (crash_report) {
+            CrashReportGuard& guard = **crash_report;
+            QOR_TRY(run_queued_tests(
+                config, tests.size(), std::move(queue),
+                [&guard](RunEvent event) { return guard.forward(std::move(event)); }));
+        } else if (const IoError& error = crash_report.error();
+                   error.is_os() && error.os_code() == EAGAIN) {
+            // Out of threads for now: the tests still run (on this thread
+            // when need be), without a report of a crash.
+            QOR_TRY(run_queued_tests(config, tests.size(), std::move(queue), to_reporter));
+        } else {
             return crash_report.error();
-        CrashReportGuard& guard = **crash_report;
-        QOR_TRY(run_queued_tests(config, tests.size(), std::move(queue), [&guard](RunEvent event) {
-            return guard.forward(std::move(event));
-        }));
+        }
     }
     reporter.set_elapsed(std::chrono::steady_clock::now() - started);
 
