@@ -11,8 +11,39 @@
 #include "core/io_error.hpp"
 #include "panic/test_context.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QOR_LEAK_CHECKER_LINKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define QOR_LEAK_CHECKER_LINKED 1
+#endif
+#endif
+
+#if defined(QOR_LEAK_CHECKER_LINKED)
+namespace {
+// Set in a death-check child only. Process-wide because the leak checker asks
+// a process-wide question, from its own end-of-process code.
+volatile std::sig_atomic_t leak_check_off = 0;
+}  // namespace
+
+// The leak checker calls this hook before its end-of-process check. A
+// statement that ends the child with exit() would run that check in a copy of
+// a multi-threaded process that has only the forking thread: everything held
+// by the parent's other threads looks leaked there, and the checker's report
+// would change the exit status the death check looks at.
+extern "C" int __lsan_is_turned_off() {  // NOLINT(bugprone-reserved-identifier)
+    return leak_check_off;
+}
+#endif
+
 namespace qor::detail {
 namespace {
+
+void turn_leak_check_off() {
+#if defined(QOR_LEAK_CHECKER_LINKED)
+    leak_check_off = 1;
+#endif
+}
 
 // The status a child ends with when the statement returns; the marker byte,
 // not this status, tells the parent that it returned.
@@ -23,6 +54,7 @@ constexpr char returned_marker = 'r';
 // statement itself (see the header for what it may do).
 [[noreturn]] void run_child(void (*statement)(void*), void* context, const int (&error)[2],
                             const int (&marker)[2]) {
+    turn_leak_check_off();
     (void)::close(error[0]);
     (void)::close(marker[0]);
     if (::dup2(error[1], 2) == -1)

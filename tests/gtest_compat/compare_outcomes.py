@@ -93,11 +93,6 @@ def compare_runs(label, reference, compat, arguments, workdir):
         reports[side] = outcomes(report, outcome_of)
         passed[side] = result.returncode == 0
     expected, actual = reports["reference"], reports["compat"]
-    # Sanitizer builds take over the signals and exits the death tests check,
-    # so there the two sides' death tests are not compared.
-    if os.environ.get("QOR_COMPAT_LEAVE_OUT_DEATH_TESTS"):
-        expected = {n: o for n, o in expected.items() if "DeathTest" not in n}
-        actual = {n: o for n, o in actual.items() if "DeathTest" not in n}
     for name in sorted(set(expected) | set(actual)):
         want, got = expected.get(name, "absent"), actual.get(name, "absent")
         # The reference leaves disabled tests out of some reports.
