@@ -17,6 +17,8 @@
 #include "entry/process_exit.hpp"
 #include "entry/run_actions.hpp"
 #include "entry/supervision_messages.hpp"
+#include "entry/supervision_settings.hpp"
+#include "entry/time_limit_watch.hpp"
 #include "panic/capture.hpp"
 #include "panic/panic_report.hpp"
 #include "panic/test_context.hpp"
@@ -175,6 +177,35 @@ std::shared_ptr<const PanicReportRoutine> crash_output_routine(ChildChannel& cha
         });
 }
 
+// The parent checked the settings before it started this process.
+std::optional<std::chrono::seconds> time_limit() {
+    const auto settings = read_supervision_settings();
+    if (const auto* read = std::get_if<SupervisionSettings>(&settings))
+        return read->time_limit;
+    return std::nullopt;
+}
+
+// Under a time limit each body runs watched; a test past the limit is told
+// to the parent, with its stack, and the parent ends this process. Nothing
+// without a limit. A watch that cannot start leaves the parent's own
+// deadline, which ends such a test all the same, without its stack.
+std::unique_ptr<TimeLimitWatch> watch_time_limit(ChildChannel& channel,
+                                                 std::vector<QueuedTest>& queue) {
+    const std::optional<std::chrono::seconds> limit = time_limit();
+    if (!limit)
+        return nullptr;
+    IoResult<std::unique_ptr<TimeLimitWatch>> watch =
+        TimeLimitWatch::start(*limit, [&channel](std::size_t test_id, std::string output) {
+            // A failed send leaves the parent's own deadline to end the test.
+            (void)channel.send_now({ChildMessage::TimedOut{test_id, std::move(output)}});
+        });
+    if (!watch)
+        return nullptr;
+    for (QueuedTest& test : queue)
+        test.body = (*watch)->watched(test.test_id, std::move(test.body));
+    return std::move(*watch);
+}
+
 }  // namespace
 
 std::optional<SupervisionChannel> inherited_supervision_channel() {
@@ -220,6 +251,7 @@ void run_supervised_child(RunConfig config, std::span<const TestCase> table,
         install_report_routine(crash_output_routine(channel, sender));
     // A child that ends before its first test, or after its last one without
     // saying it is done, fails the run in the parent.
+    const std::unique_ptr<TimeLimitWatch> watch = watch_time_limit(channel, queue);
     if (!run_start_actions())
         exit_process(101);
     const IoStatus ran =

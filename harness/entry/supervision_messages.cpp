@@ -9,7 +9,15 @@ namespace {
 
 // Message kinds on the wire; each message is its kind, the size of its
 // body, then the body.
-enum class Kind : std::uint8_t { started, long_running, result, flush, crash_output, done };
+enum class Kind : std::uint8_t {
+    started,
+    long_running,
+    result,
+    flush,
+    crash_output,
+    done,
+    timed_out
+};
 
 void append_number(std::string& out, std::uint64_t value) {
     char bytes[sizeof value];
@@ -82,6 +90,11 @@ void append_body(std::string& out, const ChildMessage::CrashOutput& crash) {
     append_text(out, crash.output);
 }
 
+void append_body(std::string& out, const ChildMessage::TimedOut& timed_out) {
+    append_number(out, timed_out.test_id);
+    append_text(out, timed_out.output);
+}
+
 void append_body(std::string& /*out*/, const ChildMessage::Flush& /*flush*/) {}
 void append_body(std::string& /*out*/, const ChildMessage::Done& /*done*/) {}
 
@@ -102,6 +115,9 @@ constexpr Kind kind_of(const ChildMessage::CrashOutput&) {
 }
 constexpr Kind kind_of(const ChildMessage::Done&) {
     return Kind::done;
+}
+constexpr Kind kind_of(const ChildMessage::TimedOut&) {
+    return Kind::timed_out;
 }
 
 std::optional<Outcome::Kind> outcome_kind(std::uint64_t value) {
@@ -146,6 +162,11 @@ std::optional<ChildMessage> decode_body(Kind kind, std::string_view body) {
         case Kind::done:
             message.value = ChildMessage::Done{};
             break;
+        case Kind::timed_out: {
+            const std::size_t test_id = reader.number();
+            message.value = ChildMessage::TimedOut{test_id, reader.text()};
+            break;
+        }
         default:
             return std::nullopt;
     }

@@ -26,6 +26,11 @@ using Clock = std::chrono::steady_clock;
 // The channel is read in pieces this large: a child writes many events at once.
 constexpr std::size_t read_size = 64 * 1024;
 
+// A child tells of a test past its time limit itself, with the test's stack;
+// the parent ends the child on its own only this long after the limit, when
+// the child could not tell (it is stuck as a whole).
+constexpr auto child_answer_grace = std::chrono::seconds(5);
+
 // What one child did with the tests it was handed.
 struct ChildEnd {
     //! Tests the child never started, in the order they were handed over.
@@ -222,7 +227,14 @@ class Supervisor {
 
         bool timed_out(std::size_t id) const {
             return killed_ && supervisor_.time_limit_ &&
-                   started_at_.at(id) + *supervisor_.time_limit_ <= killed_at_;
+                   (told_timed_out_.contains(id) ||
+                    started_at_.at(id) + *supervisor_.time_limit_ <= killed_at_);
+        }
+
+        IoStatus end_child() {
+            killed_ = true;
+            killed_at_ = Clock::now();
+            return kill_process(child_.pid);
         }
 
         // Waits until the channel has bytes (or has closed); past the time
@@ -235,9 +247,7 @@ class Supervisor {
                     return {};
                 const auto left = *deadline - Clock::now();
                 if (left <= Clock::duration::zero()) {
-                    killed_ = true;
-                    killed_at_ = Clock::now();
-                    QOR_TRY(kill_process(child_.pid));
+                    QOR_TRY(end_child());
                     continue;
                 }
                 const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
@@ -258,7 +268,8 @@ class Supervisor {
             for (const std::size_t id : start_order_) {
                 if (!running(id))
                     continue;
-                const Clock::time_point deadline = started_at_.at(id) + *supervisor_.time_limit_;
+                const Clock::time_point deadline =
+                    started_at_.at(id) + *supervisor_.time_limit_ + child_answer_grace;
                 if (!earliest || deadline < *earliest)
                     earliest = deadline;
             }
@@ -331,6 +342,17 @@ class Supervisor {
             return {};
         }
 
+        IoStatus handle(ChildMessage::TimedOut& timed_out) {
+            QOR_TRY(test(timed_out.test_id));
+            // The test may have ended just as the child looked.
+            if (!running(timed_out.test_id))
+                return {};
+            told_timed_out_.emplace(timed_out.test_id);
+            crash_output_[timed_out.test_id] = std::move(timed_out.output);
+            // Tests that ran out together are told one after the other.
+            return killed_ ? IoStatus() : end_child();
+        }
+
         Supervisor& supervisor_;
         SupervisedProcess& child_;
         ChildMessageDecoder decoder_;
@@ -338,6 +360,8 @@ class Supervisor {
         std::vector<std::size_t> start_order_;
         std::unordered_set<std::size_t> finished_;
         std::unordered_map<std::size_t, std::string> crash_output_;
+        //! Tests the child said ran past the limit.
+        std::unordered_set<std::size_t> told_timed_out_;
         bool killed_ = false;
         bool done_ = false;
         Clock::time_point killed_at_;

@@ -19,6 +19,14 @@ QOR_BACKTRACE_MARKER void begin_short_backtrace(MarkedCall call, void* context) 
     (void)keep_frame;
 }
 
+void call_body_through_marker(const std::function<void()>& body) {
+    if (void (*const* plain)() = body.target<void (*)()>()) {
+        begin_short_backtrace(*plain);
+    } else {
+        begin_short_backtrace(body);
+    }
+}
+
 QOR_BACKTRACE_MARKER void end_short_backtrace(MarkedCall call, void* context) {
     call(context);
     volatile int keep_frame = 2;

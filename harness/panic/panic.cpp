@@ -166,13 +166,7 @@ std::optional<FailurePayload> catch_panic(const std::function<void()>& body,
                                           std::optional<PanicLocation> escape_site) {
     std::string escaped_message;
     try {
-        // A plain function (every test body) is called straight from the
-        // marker, so that std::function's call glue stays out of short backtraces.
-        if (void (*const* plain)() = body.target<void (*)()>()) {
-            begin_short_backtrace(*plain);
-        } else {
-            begin_short_backtrace(body);
-        }
+        call_body_through_marker(body);
         return std::nullopt;
     } catch (PanicUnwind& unwind) {
         // A panic of another thread can arrive here too (std::async hands it

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ const std::vector<Expected>& expected_tests() {
         {"ender_good_first", true, {}},
         {"ender_good_second", true, {}},
         {"ender_good_third", true, {}},
-        {"ender_hangs", false, {"timed out after 1 s"}},
+        {"ender_hangs", false, {"timed out after 1 s", "misbehaving: printed before the hang"}},
         {"ender_overflows_its_stack", false,
          shown_natively({"the test process was killed by signal 6 (SIGABRT)"})},
         {"ender_panics_in_destructor",
@@ -166,6 +167,42 @@ TEST_P(SupervisedRun, JunitDocumentHoldsEveryTestOnceAndIsValid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, SupervisedRun, testing::Values("1", "2"));
+
+// The stack is shown whatever QOR_BACKTRACE says (it is unset here): a hang
+// has no other clue to where it is. A thread that blocks the request still
+// fails in bounded time, saying why its stack is missing.
+TEST(SupervisedTimeLimit, ATestPastItShowsItsOutputAndWhereItsThreadWas) {
+    const ProcessResult result = run_suite({"--ignored", "--exact", "--test-threads", "2",
+                                            "ender_hangs", "ender_hangs_deaf", "ender_good_first"},
+                                           supervised());
+    EXPECT_EQ(result.exit_code, 101) << result.err;
+    const std::size_t hung = result.out.find("---- ender_hangs stdout ----\n");
+    const std::size_t deaf = result.out.find("---- ender_hangs_deaf stdout ----\n");
+    ASSERT_NE(hung, std::string::npos) << result.out;
+    ASSERT_NE(deaf, std::string::npos) << result.out;
+    const bool hung_first = hung < deaf;
+    const std::string hung_section =
+        result.out.substr(hung, hung_first ? deaf - hung : std::string::npos);
+    const std::string deaf_section =
+        result.out.substr(deaf, hung_first ? std::string::npos : hung - deaf);
+    for (const std::string_view shown :
+         {"misbehaving: printed before the hang\n\nthread 'ender_hangs' (",
+          ") ran past the time limit of 1 s\nstack backtrace:\n",
+          "wait_for_a_card_that_never_answers", "qor_test_ender_hangs::body",
+          "note: timed out after 1 s\n"}) {
+        EXPECT_NE(hung_section.find(shown), std::string::npos) << shown << " in:\n" << hung_section;
+    }
+    // Frames of the harness around the body stay hidden.
+    EXPECT_EQ(hung_section.find("TimeLimitWatch"), std::string::npos) << hung_section;
+    for (const std::string_view shown :
+         {") ran past the time limit of 1 s\nits stack cannot be shown: the thread did not "
+          "answer\n",
+          "note: timed out after 1 s\n"}) {
+        EXPECT_NE(deaf_section.find(shown), std::string::npos) << shown << " in:\n" << deaf_section;
+    }
+    EXPECT_NE(result.out.find("test result: FAILED. 1 passed; 2 failed;"), std::string::npos)
+        << result.out;
+}
 
 TEST(SupervisedRunFailFast, StopsAtTheFirstTestThatEndsTheProcess) {
     const ProcessResult result =

@@ -2,7 +2,10 @@
 // survive, beside tests that pass and fail the ordinary way. All are ignored,
 // so that a plain run of this suite is not disturbed; the supervision tests
 // select them by exact name.
+#include <pthread.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstddef>
@@ -24,6 +27,12 @@ std::size_t recurse(std::size_t depth, std::size_t stop) {
     volatile char frame[512];
     frame[depth % sizeof frame] = static_cast<char>(depth);
     return recurse(depth + 1, stop) + static_cast<std::size_t>(frame[0]);
+}
+
+// A frame of its own, so that the stack of a hung test names where it hangs.
+[[gnu::noinline]] void wait_for_a_card_that_never_answers() {
+    while (true)
+        std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 struct PanicsWhenDestroyed {
@@ -57,8 +66,16 @@ QOR_TEST(ender_panics_in_destructor, .ignore = "ends the process") {
 }
 
 QOR_TEST(ender_hangs, .ignore = "never ends") {
-    while (true)
-        std::this_thread::sleep_for(std::chrono::hours(1));
+    qor::println("misbehaving: printed before the hang");
+    wait_for_a_card_that_never_answers();
+}
+
+// Blocks every signal it can, so its stack cannot be asked for.
+QOR_TEST(ender_hangs_deaf, .ignore = "never ends") {
+    sigset_t all;
+    sigfillset(&all);
+    (void)::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    wait_for_a_card_that_never_answers();
 }
 
 QOR_TEST(ender_good_first, .ignore = "runs beside the process enders") {

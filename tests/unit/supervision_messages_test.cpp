@@ -39,6 +39,7 @@ std::vector<ChildMessage> every_kind_of_message() {
         {ChildMessage::Flush{}},
         {ChildMessage::CrashOutput{6, "printed before the abort\n"}},
         {ChildMessage::Done{}},
+        {ChildMessage::TimedOut{7, "printed before the hang\nstack backtrace:\n"}},
     };
 }
 
@@ -54,6 +55,11 @@ void expect_same(const ChildMessage& sent, const ChildMessage& received) {
         const auto& got = std::get<ChildMessage::CrashOutput>(received.value);
         EXPECT_EQ(crash->test_id, got.test_id);
         EXPECT_EQ(crash->output, got.output);
+    }
+    if (const auto* timed_out = std::get_if<ChildMessage::TimedOut>(&sent.value)) {
+        const auto& got = std::get<ChildMessage::TimedOut>(received.value);
+        EXPECT_EQ(timed_out->test_id, got.test_id);
+        EXPECT_EQ(timed_out->output, got.output);
     }
     if (const auto* result = std::get_if<ChildMessage::Result>(&sent.value)) {
         const TestCompletion& got = std::get<ChildMessage::Result>(received.value).completion;

@@ -52,7 +52,13 @@ struct ChildMessage {
     };
     //! The plan has been run; the child ends next.
     struct Done {};
-    std::variant<Started, LongRunning, Result, Flush, CrashOutput, Done> value;
+    //! A test ran past its time limit: what its failure shows (its captured
+    //! output so far and where its thread was). The parent ends the child.
+    struct TimedOut {
+        std::size_t test_id = 0;
+        std::string output;
+    };
+    std::variant<Started, LongRunning, Result, Flush, CrashOutput, Done, TimedOut> value;
 };
 
 //! Appends `plan` to `out` as one length-prefixed record.

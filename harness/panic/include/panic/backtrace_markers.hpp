@@ -12,6 +12,7 @@
 // them) count as the marker they call.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "qor/panic.hpp"
@@ -33,5 +34,10 @@ void begin_short_backtrace(Function& function) {
     begin_short_backtrace([](void* context) { (*static_cast<Function*>(context))(); },
                           const_cast<void*>(static_cast<const void*>(&function)));
 }
+
+//! Calls `body` through the start-of-hiding marker; a plain function (every
+//! test body) straight from it, so that std::function's call glue stays out
+//! of short backtraces.
+void call_body_through_marker(const std::function<void()>& body);
 
 }  // namespace qor
