@@ -31,17 +31,6 @@ std::vector<std::string>& process_definition_errors() {
     return errors;
 }
 
-std::string relative_source_path(std::string_view path, std::string_view root) {
-    if (root.empty())
-        return std::string(path);
-    std::string prefix(root);
-    if (!prefix.ends_with('/'))
-        prefix += '/';
-    if (path.size() > prefix.size() && path.starts_with(prefix))
-        path.remove_prefix(prefix.size());
-    return std::string(path);
-}
-
 // How g++ and clang write an anonymous namespace in a function's name.
 constexpr std::string_view anonymous_namespaces[] = {"{anonymous}", "(anonymous namespace)"};
 
@@ -55,6 +44,17 @@ std::string full_name(std::string_view scope, std::string_view name) {
 }
 
 }  // namespace
+
+std::string detail::relative_source_path(std::string_view path, std::string_view root) {
+    if (root.empty())
+        return std::string(path);
+    std::string prefix(root);
+    if (!prefix.ends_with('/'))
+        prefix += '/';
+    if (path.size() > prefix.size() && path.starts_with(prefix))
+        path.remove_prefix(prefix.size());
+    return std::string(path);
+}
 
 std::string detail::test_scope(std::string_view probe, std::string_view own_namespace) {
     // "const char* tiles::{anonymous}::qor_test_x::scope_probe()": the return
@@ -93,7 +93,7 @@ TestCase detail::make_test_case(std::string_view name, TestBody body, const Defi
                         .name = full_name(site.scope, name),
                         .ignored = attributes.ignore.ignored,
                         .ignore_message = std::move(attributes.ignore.reason),
-                        .source_path = relative_source_path(site.file, site.source_root),
+                        .source_path = detail::relative_source_path(site.file, site.source_root),
                         .start_line = site.line,
                         .start_col = start_col,
                         .end_line = site.line,

@@ -15,6 +15,7 @@
 
 #include "gtest/compat/param.hpp"
 #include "gtest/compat/typed.hpp"
+#include "qor/test.hpp"
 
 namespace testing::detail {
 namespace {
@@ -33,17 +34,6 @@ CompatRegistry& registry() {
 }
 
 constexpr std::string_view disabled_prefix = "DISABLED_";
-
-std::string relative_path(std::string_view path, std::string_view root) {
-    if (root.empty())
-        return std::string(path);
-    std::string prefix(root);
-    if (!prefix.ends_with('/'))
-        prefix += '/';
-    if (path.size() > prefix.size() && path.starts_with(prefix))
-        path.remove_prefix(prefix.size());
-    return std::string(path);
-}
 
 // The last '/'-separated part of a suite name ("Prefix/Suite" -> "Suite").
 std::string_view last_part(std::string_view name) {
@@ -86,7 +76,8 @@ qor::TestCase harness_test(const RegisteredTest& test) {
     meta.ignored = is_disabled(test);
     if (meta.ignored)
         meta.ignore_message = "disabled";
-    meta.source_path = relative_path(test.site.location.file_name(), test.site.source_root);
+    meta.source_path =
+        qor::detail::relative_source_path(test.site.location.file_name(), test.site.source_root);
     meta.start_line = test.site.location.line();
     meta.start_col = test.site.location.column();
     meta.end_line = meta.start_line;

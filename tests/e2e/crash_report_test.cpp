@@ -5,10 +5,7 @@
 // the report is completed in every format: the crashed test failed, the
 // results before it kept, the JUnit documents (standard output and the
 // report file) whole and valid.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +23,7 @@
 
 #include "run_process.hpp"
 #include "test_paths.hpp"
+#include "without_core_files.hpp"
 
 namespace {
 
@@ -71,19 +69,7 @@ const std::vector<CrashKind>& crash_kinds() {
     return kinds;
 }
 
-// Core files of the deliberately crashed suites would only fill the disk.
-class CrashReport : public testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_EQ(::getrlimit(RLIMIT_CORE, &saved_), 0);
-        const rlimit none{0, saved_.rlim_max};
-        ASSERT_EQ(::setrlimit(RLIMIT_CORE, &none), 0);
-    }
-    void TearDown() override { EXPECT_EQ(::setrlimit(RLIMIT_CORE, &saved_), 0); }
-
-  private:
-    rlimit saved_{};
-};
+class CrashReport : public qor_test::WithoutCoreFiles {};
 
 ProcessResult run_suite(const std::vector<std::string>& arguments,
                         std::map<std::string, std::optional<std::string>> environment = {}) {
@@ -277,49 +263,21 @@ TEST_F(CrashReport, ShowsABacktraceOfTheFaultingThreadWhenAskedFor) {
     }
 }
 
-// How a run ended whose standard output is a pipe that nobody reads.
-struct StalledRun {
-    int signal = 0;
-    std::string err;
-    std::chrono::steady_clock::duration took{};
-};
-
-StalledRun run_with_unread_output(const std::vector<std::string>& arguments,
-                                  const std::string& report_file, const qor_test::TempDir& temp) {
+// A run whose standard output is a pipe that nobody reads, and how long it took.
+std::pair<ProcessResult, std::chrono::steady_clock::duration> run_with_unread_output(
+    const std::vector<std::string>& arguments, const std::string& report_file) {
     int output[2];
     EXPECT_EQ(::pipe(output), 0);
-    const std::string err_path = temp.file("err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    std::vector<std::string> argv_text = {test_paths::misbehaving_suite};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : argv_text)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    const std::vector<std::string> environment_text = {
-        "QOR_TEST_UNSTABLE=1", "XML_OUTPUT_FILE=" + report_file, "PATH=/usr/bin:/bin"};
-    std::vector<char*> environment;
-    for (const std::string& text : environment_text)
-        environment.push_back(const_cast<char*>(text.c_str()));
-    environment.push_back(nullptr);
     const auto started = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(output[1]);
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    StalledRun run{.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0,
-                   .err = qor_test::read_file(err_path),
-                   .took = std::chrono::steady_clock::now() - started};
+    ProcessResult result = qor_test::run_with_standard_output_on(
+        output[1], test_paths::misbehaving_suite, arguments,
+        qor_test::clean_environment({.environment = {{"QOR_TEST_UNSTABLE", "1"},
+                                                     {"QOR_TEST_ISOLATION", std::nullopt},
+                                                     {"XML_OUTPUT_FILE", report_file}}}));
+    const auto took = std::chrono::steady_clock::now() - started;
     ::close(output[0]);
-    return run;
+    ::close(output[1]);
+    return {std::move(result), took};
 }
 
 // The report lock is held by the main thread, which waits for a reader of
@@ -341,16 +299,16 @@ TEST_F(CrashReport, ThatCannotBeCompletedLeavesNoReportFileAndStillEndsByTheSign
 #endif
     qor_test::TempDir temp;
     const std::string path = temp.file("report.xml");
-    const StalledRun run = run_with_unread_output(
+    const auto [run, took] = run_with_unread_output(
         {"--ignored", "--exact", "crash_c_prints_a_lot", kind.test, "--test-threads", "2",
          "--show-output", "-Z", "unstable-options", "--format", "json"},
-        path, temp);
+        path);
     EXPECT_EQ(run.signal, kind.signal) << run.err;
     expect_crash_named(kind, run.err);
-    EXPECT_GE(run.took, std::chrono::seconds(4));
-    EXPECT_NE(::access(path.c_str(), F_OK), 0);
+    EXPECT_GE(took, std::chrono::seconds(4));
+    // Neither the document nor its partial file beside it.
     const ProcessResult listed = qor_test::run_process("/bin/ls", {"-A", temp.path()});
-    EXPECT_EQ(listed.out, "err\n");
+    EXPECT_EQ(listed.out, "");
 }
 
 // Without a report to complete, a crash ends the process exactly as before:

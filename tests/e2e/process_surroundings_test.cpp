@@ -5,7 +5,6 @@
 // to FIFOs and devices.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include "hardware_names.hpp"
 #include "run_process.hpp"
 #include "test_paths.hpp"
+#include "without_core_files.hpp"
 
 namespace {
 
@@ -123,19 +123,7 @@ struct SentSignalCase {
     int signal;
 };
 
-// Core files of the deliberately ended suites would only fill the disk.
-class SentFaultSignal : public testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_EQ(::getrlimit(RLIMIT_CORE, &saved_), 0);
-        const rlimit none{0, saved_.rlim_max};
-        ASSERT_EQ(::setrlimit(RLIMIT_CORE, &none), 0);
-    }
-    void TearDown() override { EXPECT_EQ(::setrlimit(RLIMIT_CORE, &saved_), 0); }
-
-  private:
-    rlimit saved_{};
-};
+class SentFaultSignal : public qor_test::WithoutCoreFiles {};
 
 // kill from another process, sigqueue and tgkill: none of them is a fault of
 // the suite's own, and each ends the run by its signal, never with success.

@@ -2,7 +2,6 @@
 // when standard output cannot be written. Outputs are compared byte for byte,
 // with only elapsed times (and the runners' own lines) normalised.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +18,6 @@
 #include "hardware_names.hpp"
 #include "run_process.hpp"
 #include "test_paths.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -253,41 +250,14 @@ TEST(ReportFormats, ReportFileAndLogFileNamingOneFileStopTheRunBeforeAnyOutput) 
     }
 }
 
-// Runs the suite with standard output on `stdout_fd`, standard error into a
-// file; returns the exit code and what standard error received.
+// Runs the suite with standard output on `stdout_fd`; returns the exit code
+// and what standard error received.
 std::pair<int, std::string> run_with_stdout(int stdout_fd,
                                             const std::vector<std::string>& arguments) {
-    qor_test::TempDir temp;
-    const std::string err_path = temp.file("err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<std::string> texts = {test_paths::hardware_e2e};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_texts = {"QOR_TEST_UNSTABLE=1"};
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        env_texts.emplace_back(*entry);
-    std::vector<char*> envp;
-    for (std::string& text : env_texts)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, test_paths::hardware_e2e, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error("cannot start the suite");
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        throw std::runtime_error("cannot wait for the suite");
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, qor_test::read_file(err_path)};
+    const ProcessResult result =
+        qor_test::run_with_standard_output_on(stdout_fd, test_paths::hardware_e2e, arguments,
+                                              {.environment = {{"QOR_TEST_UNSTABLE", "1"}}});
+    return {result.exit_code, result.err};
 }
 
 TEST(ReportFormats, UnwritableStandardOutputEndsTheRunWithTheErrorLine) {

@@ -165,6 +165,38 @@ ProcessResult run_process(const std::string& path, const std::vector<std::string
     return result;
 }
 
+ProcessResult run_with_standard_output_on(int stdout_fd, const std::string& path,
+                                          const std::vector<std::string>& arguments,
+                                          const ProcessOptions& options) {
+    const TempDir temp;
+    const std::string err_path = temp.file("err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    ChildVectors vectors(path, arguments, options);
+    pid_t child = -1;
+    const int error = ::posix_spawn(&child, path.c_str(), &actions, nullptr, vectors.argv.data(),
+                                    vectors.envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        throw std::runtime_error("cannot start " + path + ": " + std::strerror(error));
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error("waitpid failed");
+    }
+    ProcessResult result;
+    result.err = read_file(err_path);
+    if (WIFEXITED(status))
+        result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
 ProcessOptions clean_environment(ProcessOptions options) {
     options.environment.insert(
         {{"QOR_BACKTRACE", std::nullopt}, {"QOR_TEST_NOCAPTURE", std::nullopt}});

@@ -86,6 +86,15 @@ class BackgroundProcess {
     int pid_ = -1;
 };
 
+//! Runs `path` with `arguments`, standard input from /dev/null, standard
+//! output on the caller's `stdout_fd` (a pipe nobody reads, a pipe whose
+//! reader is gone, /dev/full), standard error into a file, and waits for it.
+//! The result's `out` stays empty. Throws std::runtime_error when it cannot
+//! be started or waited for.
+ProcessResult run_with_standard_output_on(int stdout_fd, const std::string& path,
+                                          const std::vector<std::string>& arguments,
+                                          const ProcessOptions& options = {});
+
 //! The whole content of a file; empty when it does not exist.
 std::string read_file(const std::string& path);
 

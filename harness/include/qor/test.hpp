@@ -113,6 +113,10 @@ struct DefinitionSite {
 //! writes them `{anonymous}`, clang `(anonymous namespace)`).
 std::string test_scope(std::string_view probe, std::string_view own_namespace);
 
+//! `path` relative to the source tree `root` when it lies inside it (reports
+//! show short paths); `path` itself otherwise, or when `root` is empty.
+std::string relative_source_path(std::string_view path, std::string_view root);
+
 //! The registered form of one QOR_TEST: named `SCOPE::NAME` in a namespace,
 //! NAME at global scope; its span covers NAME.
 TestCase make_test_case(std::string_view name, TestBody body, const DefinitionSite& site,
