@@ -42,7 +42,11 @@ int thread_stack_signal() {
 }
 
 IoStatus prepare_thread_stack_requests() {
-    prepare_backtrace_in_handler();
+    // One walk readies the unwinder for walks inside the handler. The names
+    // of the frames are looked up later, by ordinary code, and only when a
+    // stack is asked for: loading them up front would cost every process.
+    BacktraceFrame frames[4];
+    (void)collect_frames_for_handler(frames);
     struct sigaction action {};
     action.sa_handler = answer_request;
     action.sa_flags = SA_RESTART;

@@ -20,8 +20,7 @@ namespace qor {
 int thread_stack_signal();
 
 //! Installs the signal's handler and readies the unwinder. Call once, before
-//! the first request, while the heap can be trusted. The error when the
-//! handler cannot be installed.
+//! the first request. The error when the handler cannot be installed.
 IoStatus prepare_thread_stack_requests();
 
 //! The frames of `thread`'s stack, from where the signal interrupted it
