@@ -89,3 +89,27 @@ AssertionResult near(double left, double right, double tolerance, const char* ch
 }
 
 }  // namespace testing::detail
+
+namespace testing {
+namespace {
+
+template <typename F>
+AssertionResult at_most(const char* left_text, const char* right_text, F left, F right) {
+    if (left < right || detail::almost_equal(left, right))
+        return AssertionSuccess();
+    const std::string checked = std::string("`") + left_text + " <= " + right_text + "`";
+    return detail::failed_check(checked.c_str(), qor::detail::comparison_details(
+                                                     PrintToString(left), PrintToString(right)));
+}
+
+}  // namespace
+
+AssertionResult FloatLE(const char* left_text, const char* right_text, float left, float right) {
+    return at_most(left_text, right_text, left, right);
+}
+
+AssertionResult DoubleLE(const char* left_text, const char* right_text, double left, double right) {
+    return at_most(left_text, right_text, left, right);
+}
+
+}  // namespace testing

@@ -2,12 +2,14 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -15,6 +17,7 @@
 
 #include "gtest/compat/param.hpp"
 #include "gtest/compat/typed.hpp"
+#include "qor/check.hpp"
 #include "qor/test.hpp"
 
 namespace testing::detail {
@@ -22,10 +25,19 @@ namespace {
 
 // Global like the harness's own test registry: tests register during static
 // initialisation, from any translation unit, before main runs.
+struct ParameterisedSuite {
+    std::string name;
+    bool typed = false;
+    TestSite site;
+};
+
 struct CompatRegistry {
     std::vector<RegisteredTest> tests;
     std::vector<std::function<void()>> deferred;
     std::once_flag deferred_done;
+    std::vector<ParameterisedSuite> parameterised;
+    std::set<std::string> instantiated;
+    std::set<std::string> allowed_uninstantiated;
 };
 
 CompatRegistry& registry() {
@@ -51,11 +63,63 @@ void add_deferred_registration(std::function<void()> action) {
     registry().deferred.push_back(std::move(action));
 }
 
+bool note_parameterised_suite(const char* suite, bool typed, const TestSite& site) {
+    std::vector<ParameterisedSuite>& suites = registry().parameterised;
+    const bool known = std::any_of(suites.begin(), suites.end(), [&](const ParameterisedSuite& s) {
+        return s.name == suite && s.typed == typed;
+    });
+    if (!known)
+        suites.push_back({suite, typed, site});
+    return true;
+}
+
+void note_instantiated(const std::string& suite) {
+    registry().instantiated.insert(suite);
+}
+
+bool allow_uninstantiated(const char* suite) {
+    registry().allowed_uninstantiated.insert(suite);
+    return true;
+}
+
+namespace {
+
+RegisteredTest uninstantiated_suite_test(const ParameterisedSuite& suite) {
+    const std::string text =
+        suite.typed
+            ? "the type-parameterised suite `" + suite.name +
+                  "` is registered with REGISTER_TYPED_TEST_SUITE_P, but no "
+                  "INSTANTIATE_TYPED_TEST_SUITE_P gives it types, so none of its tests runs"
+            : "the value-parameterised suite `" + suite.name +
+                  "` has TEST_P tests, but no INSTANTIATE_TEST_SUITE_P gives it values, so none "
+                  "of them runs";
+    const std::string allowed = "\nGTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(" + suite.name +
+                                "); where the suite is defined accepts that";
+    const qor::SourceLocation where = suite.site.location;
+    return {"GoogleTestVerification",
+            (suite.typed ? "UninstantiatedTypeParameterizedTestSuite<"
+                         : "UninstantiatedParameterizedTestSuite<") +
+                suite.name + ">",
+            {},
+            {},
+            suite.site,
+            [text = text + allowed, where] { qor::detail::record_failed_check(text, where); }};
+}
+
+}  // namespace
+
 std::span<const RegisteredTest> compat_tests() {
     CompatRegistry& all = registry();
     std::call_once(all.deferred_done, [&] {
         for (const std::function<void()>& action : all.deferred)
             action();
+        for (const bool typed : {false, true}) {
+            for (const ParameterisedSuite& suite : all.parameterised) {
+                if (suite.typed == typed && !all.instantiated.contains(suite.name) &&
+                    !all.allowed_uninstantiated.contains(suite.name))
+                    all.tests.push_back(uninstantiated_suite_test(suite));
+            }
+        }
     });
     return all.tests;
 }

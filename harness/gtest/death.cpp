@@ -1,5 +1,6 @@
 #include <regex.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -69,6 +70,16 @@ std::string ending_details(const qor::detail::ChildEnding& ending) {
             return "\n  the child process could not be started: " + ending.error_output;
     }
     return details + "\n  standard error: " + qor::detail::operand_text(ending.error_output);
+}
+
+void report_statement_threw(const char* what) {
+    std::string text = "the statement threw an exception instead of ending the process";
+    if (what != nullptr)
+        text += std::string(": ") + what;
+    text += "\n";
+    // In the child, about to end: a failed write leaves the check's failure
+    // without this line, and there is no one else to tell.
+    (void)!::write(2, text.data(), text.size());
 }
 
 }  // namespace detail

@@ -42,9 +42,15 @@ void FailureReporter::operator=(const Message& message) const {
     std::string text = text_;
     const std::string streamed = message.GetString();
     if (kind_ == FailureKind::skip) {
-        if (running_state != nullptr)
+        const std::string skip_text = streamed.empty() ? text : text + ": " + streamed;
+        if (running_state != nullptr) {
             running_state->skipped = true;
-        qor::println("{}", streamed.empty() ? text : text + ": " + streamed);
+            if (running_state->keeps_skip_text) {
+                running_state->skip_text = skip_text;
+                return;
+            }
+        }
+        qor::println("{}", skip_text);
         return;
     }
     if (!streamed.empty())
@@ -64,6 +70,11 @@ int fatal_failure_count() {
 
 AssertionResult failed_check(const char* checked, const std::string& details) {
     return AssertionFailure() << qor::detail::check_failure_text(checked, details);
+}
+
+std::string failure_at_text(const char* file, int line) {
+    return std::string("explicit failure at ") + (file == nullptr ? "(null)" : file) + ":" +
+           std::to_string(line);
 }
 
 }  // namespace detail

@@ -1,11 +1,13 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gtest/compat/failure.hpp"
 #include "gtest/compat/test.hpp"
 #include "qor/check.hpp"
+#include "qor/print.hpp"
 #include "qor/test.hpp"
 #include "test_state.hpp"
 
@@ -20,6 +22,12 @@ class TestAccess {
 };
 
 namespace {
+
+// Set at the run's start, before any test runs, when an environment's SetUp
+// skipped: every test of the run is then skipped with its text. Global
+// because the environment's skip holds for the whole run, whose tests read
+// it on their own threads.
+std::optional<std::string> environment_skip;
 
 // Runs one phase of a test; an exception that escapes it is a failure of the
 // test, located at the test's definition, and the test goes on to its next
@@ -41,6 +49,10 @@ void guarded(const char* phase, const TestSite& site, const std::function<void()
 }  // namespace
 
 void run_test_object(const std::function<std::unique_ptr<Test>()>& make, const TestSite& site) {
+    if (environment_skip) {
+        qor::println("{}", *environment_skip);
+        return;
+    }
     TestState state;
     const CurrentTestScope scope(state);
     std::unique_ptr<Test> test;
@@ -71,7 +83,14 @@ void set_up_suite(void (*set_up_case)(), void (*set_up_suite)(), void (*tear_dow
 Environment* AddGlobalTestEnvironment(Environment* environment) {
     // Shared by the two actions: the last one to run deletes it.
     const std::shared_ptr<Environment> owned(environment);
-    qor::at_run_start([owned] { owned->SetUp(); });
+    qor::at_run_start([owned] {
+        detail::TestState state;
+        state.keeps_skip_text = true;
+        const detail::CurrentTestScope scope(state);
+        owned->SetUp();
+        if (state.skipped && !detail::environment_skip)
+            detail::environment_skip = state.skip_text;
+    });
     qor::at_run_end([owned] { owned->TearDown(); });
     return environment;
 }

@@ -1,6 +1,8 @@
 // What the compatibility layer keeps about the test running on a thread.
 #pragma once
 
+#include <string>
+
 namespace testing::detail {
 
 //! The failures and skip of one running test, as recorded on its thread.
@@ -8,6 +10,10 @@ struct TestState {
     int fatal_failures = 0;
     int nonfatal_failures = 0;
     bool skipped = false;
+    //! An environment's SetUp, not a test: a skip keeps its text here for
+    //! the tests it skips, instead of printing it.
+    bool keeps_skip_text = false;
+    std::string skip_text;
 };
 
 //! The state of the test running on this thread; null outside a test.

@@ -240,3 +240,50 @@ TEST(Printing, PrintToString) {
     EXPECT_EQ(testing::PrintToString(42), "42");
     testing::StaticAssertTypeEq<int, int>();
 }
+
+TEST(Messages, KeepTheirTextWhenStreamedOnCopiedAndPassedOn) {
+    testing::Message started("alpha");
+    started << "-beta";
+    EXPECT_EQ(started.GetString(), "alpha-beta");
+    testing::Message copied = started;
+    copied << "-gamma";
+    EXPECT_EQ(copied.GetString(), "alpha-beta-gamma");
+    testing::Message outer;
+    outer << started << L" wide " << std::wstring(L"tile");
+    EXPECT_EQ(outer.GetString(), "alpha-beta wide tile");
+    for (int lane = 0; lane < 2; ++lane) {
+        SCOPED_TRACE(testing::Message() << "lane " << lane);
+        EXPECT_EQ(lane, lane) << started;
+    }
+}
+
+TEST(Messages, FailsTwiceStreamingMessagesAndWideTexts) {
+    const testing::Message why("card lost");
+    ADD_FAILURE() << why;
+    EXPECT_EQ(1, 2) << L"wide " << std::wstring(L"tile");
+}
+
+TEST(MoreAssertionForms, LongerNamesAndWiderPredicates) {
+    GTEST_ASSERT_EQ(2, 2);
+    GTEST_ASSERT_NE(1, 2);
+    GTEST_ASSERT_LT(1, 2);
+    GTEST_ASSERT_LE(2, 2);
+    GTEST_ASSERT_GT(3, 2);
+    GTEST_ASSERT_GE(3, 3);
+    const auto all_even = [](int a, int b, int c, int d) { return is_even(a + b + c + d); };
+    const auto all_positive = [](int a, int b, int c, int d, int e) {
+        return a > 0 && b > 0 && c > 0 && d > 0 && e > 0;
+    };
+    EXPECT_PRED4(all_even, 1, 1, 2, 2);
+    ASSERT_PRED5(all_positive, 1, 2, 3, 4, 5);
+    EXPECT_PRED_FORMAT2(testing::FloatLE, 1.0f, 2.0f);
+    EXPECT_PRED_FORMAT2(testing::DoubleLE, 0.1 + 0.2, 0.3);
+}
+
+TEST(MoreAssertionForms, FailsFourTimes) {
+    const auto sums_to_ten = [](int a, int b, int c, int d) { return a + b + c + d == 10; };
+    EXPECT_PRED4(sums_to_ten, 1, 1, 1, 1);
+    EXPECT_PRED_FORMAT2(testing::FloatLE, 2.0f, 1.0f);
+    EXPECT_PRED_FORMAT2(testing::DoubleLE, 0.4, 0.3);
+    ADD_FAILURE_AT("cards/tile.cpp", 12) << "tile 12";
+}

@@ -77,7 +77,7 @@ def outcomes(report, outcome_of):
     return found
 
 
-def compare_runs(label, reference, compat, arguments, workdir):
+def compare_runs(label, reference, compat, arguments, workdir, environment=None):
     reports = {}
     passed = {}
     for side, program, outcome_of in (("reference", reference, reference_outcome),
@@ -85,7 +85,7 @@ def compare_runs(label, reference, compat, arguments, workdir):
         report = os.path.join(workdir, f"{label}.{side}.xml")
         if os.path.exists(report):
             os.remove(report)
-        result = run(program, arguments + [f"--gtest_output=xml:{report}"])
+        result = run(program, arguments + [f"--gtest_output=xml:{report}"], environment)
         if not os.path.exists(report):
             problems.append(f"{label}: {side} wrote no report (status {result.returncode})\n"
                             f"{result.stdout[-2000:]}\n{result.stderr[-2000:]}")
@@ -147,6 +147,9 @@ def main():
     for label, arguments in SCENARIOS.items():
         compare_runs(label, reference, compat, arguments, workdir)
     compare_runs("own_main", own_reference, own_compat, [], workdir)
+    # Its environment skips every test when there is no lab.
+    compare_runs("own_main_no_lab", own_reference, own_compat, [], workdir,
+                 {"CARD_LAB": "absent"})
     compare_listings(reference, compat, [])
     compare_listings(reference, compat, ["--gtest_filter=*EvenNumbers*:*Rows*:Buffers*:Standard*-*Fails*"])
     check_sharding(compat, workdir)

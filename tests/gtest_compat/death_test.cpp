@@ -1,8 +1,11 @@
 // Death tests: the statement runs in a child process that must end as
 // expected.
+#include <cassert>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include "gtest/gtest.h"
 
@@ -16,6 +19,15 @@ namespace {
 [[noreturn]] void leave_with(int status) {
     std::fprintf(stderr, "leaving with %d\n", status);
     std::exit(status);
+}
+
+void check_positive(int value) {
+    assert(value > 0);
+    (void)value;
+}
+
+void load_card(const char* name) {
+    throw std::runtime_error(std::string("no card named ") + name);
 }
 
 bool exited_quietly(int wait_status) {
@@ -36,6 +48,20 @@ TEST(CardDeathTest, FailsFourTimes) {
     EXPECT_DEATH(crash_with("card lost"), "card found");
     EXPECT_EXIT(leave_with(5), testing::ExitedWithCode(4), "");
     EXPECT_EXIT(leave_with(1), testing::KilledBySignal(SIGKILL), "");
+}
+
+// Suites often set the style their death tests start in; here it changes nothing.
+TEST(CardDeathTest, InTheStyleTheSuiteAsksFor) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EQ(GTEST_FLAG_GET(death_test_style), "threadsafe");
+    EXPECT_DEBUG_DEATH(check_positive(-1), "");
+    EXPECT_EXIT(leave_with(2), testing::ExitedWithCode(2), "leaving");
+    testing::GTEST_FLAG(death_test_style) = "fast";
+}
+
+TEST(CardDeathTest, FailsTwiceWhenTheStatementThrows) {
+    EXPECT_DEATH(load_card("q760"), "");
+    EXPECT_EXIT(load_card("q761"), testing::ExitedWithCode(1), "");
 }
 
 TEST(CardDeathTest, FailsOnceStatementReturns) {

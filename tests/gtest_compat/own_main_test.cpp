@@ -1,6 +1,8 @@
 // A test program with its own main: InitGoogleTest takes the --gtest_ flags
 // off the command line, an environment is added in main, RUN_ALL_TESTS runs.
+// With CARD_LAB=absent the environment skips every test.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -11,7 +13,12 @@ int environment_set_ups = 0;
 
 class CountingEnvironment : public testing::Environment {
   public:
-    void SetUp() override { ++environment_set_ups; }
+    void SetUp() override {
+        ++environment_set_ups;
+        const char* lab = std::getenv("CARD_LAB");
+        if (lab != nullptr && std::string(lab) == "absent")
+            GTEST_SKIP() << "no card lab here";
+    }
 };
 
 TEST(OwnMain, EnvironmentFromMainIsSetUp) {

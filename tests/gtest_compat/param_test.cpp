@@ -88,4 +88,29 @@ TEST_P(Rows, Positive) {
 INSTANTIATE_TEST_SUITE_P(, Rows, testing::Values(1, -1));
 INSTANTIATE_TEST_SUITE_P(ByValue, Rows, testing::Values(5, 6), testing::PrintToStringParamName());
 
+// No instantiation, and one over no values: each suite fails once, as a test
+// of its own, instead of passing with none of its tests run.
+class ForgottenLanes : public testing::TestWithParam<int> {};
+
+TEST_P(ForgottenLanes, NeverRuns) {
+    FAIL();
+}
+
+class CardFiles : public testing::TestWithParam<std::string> {};
+
+TEST_P(CardFiles, NeverRunsEither) {
+    FAIL();
+}
+
+INSTANTIATE_TEST_SUITE_P(Found, CardFiles, testing::ValuesIn(std::vector<std::string>{}));
+
+// Said to be fine without values: no test of its own.
+class OptionalLanes : public testing::TestWithParam<int> {};
+
+TEST_P(OptionalLanes, NeverRunsQuietly) {
+    FAIL();
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(OptionalLanes);
+
 }  // namespace

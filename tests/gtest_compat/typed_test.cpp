@@ -79,4 +79,16 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Standard, Containers, ContainerTypes);
 INSTANTIATE_TYPED_TEST_SUITE_P(Single, Containers, std::vector<double>);
 INSTANTIATE_TYPED_TEST_SUITE_P(Renamed, Containers, testing::Types<std::string>, TypeNames);
 
+// Registered and never instantiated: it fails once, as a test of its own.
+template <typename T>
+class ForgottenBuffers : public testing::Test {};
+
+TYPED_TEST_SUITE_P(ForgottenBuffers);
+
+TYPED_TEST_P(ForgottenBuffers, NeverRuns) {
+    FAIL();
+}
+
+REGISTER_TYPED_TEST_SUITE_P(ForgottenBuffers, NeverRuns);
+
 }  // namespace

@@ -52,9 +52,25 @@ expect_refused test_info "testing::TestInfo (the reflection API is out of scope)
 void show(const testing::TestInfo& info) { (void)sizeof(info); }
 CPP
 
+# The failure-checking header would otherwise be found in a system install.
+expect_refused spi "EXPECT_FATAL_FAILURE, EXPECT_NONFATAL_FAILURE and the test-part API are not provided by qor::gtest" <<'CPP'
+#include "gtest/gtest-spi.h"
+CPP
+
+# A flag other than the death-test style, set from code, is named.
+expect_refused flag_from_code "FLAGS_gtest_catch_exceptions" <<'CPP'
+#include "gtest/gtest.h"
+int main() { GTEST_FLAG_SET(catch_exceptions, false); }
+CPP
+
 # The same constructs in the forms that are provided compile.
 source="$work/provided.cpp"
 cat > "$source" <<'CPP'
+#include "gtest/gtest-death-test.h"
+#include "gtest/gtest-message.h"
+#include "gtest/gtest-param-test.h"
+#include "gtest/gtest-printers.h"
+#include "gtest/gtest-typed-test.h"
 #include "gtest/gtest.h"
 TEST(Tiles, Provided) { EXPECT_EQ(1, 1) << "message"; }
 CPP

@@ -24,6 +24,9 @@ namespace testing::detail {
 //! `checked` failed, with `details` (lines starting with a line feed).
 AssertionResult failed_check(const char* checked, const std::string& details = {});
 
+//! "explicit failure at FILE:LINE".
+std::string failure_at_text(const char* file, int line);
+
 //! Success when `value` converts to `expected`; an AssertionResult passes
 //! through with its message.
 template <typename T>
@@ -107,6 +110,19 @@ AssertionResult floating_equality(F left, F right, const char* checked) {
 }
 
 AssertionResult near(double left, double right, double tolerance, const char* checked);
+
+}  // namespace testing::detail
+
+namespace testing {
+
+//! Predicate-formatters for EXPECT_PRED_FORMAT2: success when `left` is
+//! below `right` or within 4 units in the last place of it.
+AssertionResult FloatLE(const char* left_text, const char* right_text, float left, float right);
+AssertionResult DoubleLE(const char* left_text, const char* right_text, double left, double right);
+
+}  // namespace testing
+
+namespace testing::detail {
 
 //! Success when `body` throws an Exception.
 template <typename Exception, typename Body>
@@ -323,6 +339,20 @@ AssertionResult no_fatal_failure(Body&& body, const char* checked) {
 #define ASSERT_PRED3(p, v1, v2, v3)                                                  \
     GTEST_QOR_PREDICATE_(GTEST_QOR_FATAL_, p, "`" #p "(" #v1 ", " #v2 ", " #v3 ")`", \
                          ::testing::detail::argument_texts(#v1, #v2, #v3), v1, v2, v3)
+#define EXPECT_PRED4(p, v1, v2, v3, v4)                                                          \
+    GTEST_QOR_PREDICATE_(GTEST_QOR_NONFATAL_, p, "`" #p "(" #v1 ", " #v2 ", " #v3 ", " #v4 ")`", \
+                         ::testing::detail::argument_texts(#v1, #v2, #v3, #v4), v1, v2, v3, v4)
+#define ASSERT_PRED4(p, v1, v2, v3, v4)                                                       \
+    GTEST_QOR_PREDICATE_(GTEST_QOR_FATAL_, p, "`" #p "(" #v1 ", " #v2 ", " #v3 ", " #v4 ")`", \
+                         ::testing::detail::argument_texts(#v1, #v2, #v3, #v4), v1, v2, v3, v4)
+#define EXPECT_PRED5(p, v1, v2, v3, v4, v5)                                              \
+    GTEST_QOR_PREDICATE_(                                                                \
+        GTEST_QOR_NONFATAL_, p, "`" #p "(" #v1 ", " #v2 ", " #v3 ", " #v4 ", " #v5 ")`", \
+        ::testing::detail::argument_texts(#v1, #v2, #v3, #v4, #v5), v1, v2, v3, v4, v5)
+#define ASSERT_PRED5(p, v1, v2, v3, v4, v5)                                           \
+    GTEST_QOR_PREDICATE_(                                                             \
+        GTEST_QOR_FATAL_, p, "`" #p "(" #v1 ", " #v2 ", " #v3 ", " #v4 ", " #v5 ")`", \
+        ::testing::detail::argument_texts(#v1, #v2, #v3, #v4, #v5), v1, v2, v3, v4, v5)
 #define EXPECT_PRED_FORMAT1(f, v1) GTEST_QOR_ASSERTION_(f(#v1, v1), GTEST_QOR_NONFATAL_)
 #define ASSERT_PRED_FORMAT1(f, v1) GTEST_QOR_ASSERTION_(f(#v1, v1), GTEST_QOR_FATAL_)
 #define EXPECT_PRED_FORMAT2(f, v1, v2) \
@@ -332,6 +362,23 @@ AssertionResult no_fatal_failure(Body&& body, const char* checked) {
     GTEST_QOR_ASSERTION_(f(#v1, #v2, #v3, v1, v2, v3), GTEST_QOR_NONFATAL_)
 #define ASSERT_PRED_FORMAT3(f, v1, v2, v3) \
     GTEST_QOR_ASSERTION_(f(#v1, #v2, #v3, v1, v2, v3), GTEST_QOR_FATAL_)
+
+#define EXPECT_PRED_FORMAT4(f, v1, v2, v3, v4) \
+    GTEST_QOR_ASSERTION_(f(#v1, #v2, #v3, #v4, v1, v2, v3, v4), GTEST_QOR_NONFATAL_)
+#define ASSERT_PRED_FORMAT4(f, v1, v2, v3, v4) \
+    GTEST_QOR_ASSERTION_(f(#v1, #v2, #v3, #v4, v1, v2, v3, v4), GTEST_QOR_FATAL_)
+#define EXPECT_PRED_FORMAT5(f, v1, v2, v3, v4, v5) \
+    GTEST_QOR_ASSERTION_(f(#v1, #v2, #v3, #v4, #v5, v1, v2, v3, v4, v5), GTEST_QOR_NONFATAL_)
+#define ASSERT_PRED_FORMAT5(f, v1, v2, v3, v4, v5) \
+    GTEST_QOR_ASSERTION_(f(#v1, #v2, #v3, #v4, #v5, v1, v2, v3, v4, v5), GTEST_QOR_FATAL_)
+
+// The comparisons' longer names.
+#define GTEST_ASSERT_EQ(left, right) ASSERT_EQ(left, right)
+#define GTEST_ASSERT_NE(left, right) ASSERT_NE(left, right)
+#define GTEST_ASSERT_LT(left, right) ASSERT_LT(left, right)
+#define GTEST_ASSERT_LE(left, right) ASSERT_LE(left, right)
+#define GTEST_ASSERT_GT(left, right) ASSERT_GT(left, right)
+#define GTEST_ASSERT_GE(left, right) ASSERT_GE(left, right)
 
 // A statement that must record no fatal failure.
 #define EXPECT_NO_FATAL_FAILURE(statement)                                                 \
@@ -347,6 +394,9 @@ AssertionResult no_fatal_failure(Body&& body, const char* checked) {
 #define FAIL() GTEST_QOR_FATAL_("explicit failure")
 #define GTEST_FAIL() FAIL()
 #define ADD_FAILURE() GTEST_QOR_NONFATAL_("explicit failure")
+// The failure names `file:line`; the harness places it where the macro stands.
+#define ADD_FAILURE_AT(file, line) \
+    GTEST_QOR_NONFATAL_(::testing::detail::failure_at_text(file, line))
 #define GTEST_SKIP() return GTEST_QOR_REPORT_(skip, "skipped")
 #define SUCCEED() ::testing::detail::SuccessNote() = ::testing::Message()
 #define GTEST_SUCCEED() SUCCEED()

@@ -7,6 +7,9 @@
 // KilledBySignal(s), or any callable taking an int.
 #pragma once
 
+#include <cxxabi.h>
+
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -14,6 +17,12 @@
 #include "qor/death_check.hpp"
 
 namespace testing {
+
+//! How a death test starts its child ("fast" or "threadsafe"), as suites set
+//! it from their code (GTEST_FLAG_SET(death_test_style, "threadsafe")). Every
+//! death test here forks the test's process, which suits both: the value is
+//! kept and changes nothing. A variable because that is how suites set it.
+inline std::string FLAGS_gtest_death_test_style = "fast";
 
 //! True for the wait status of a process that exited with `code`.
 class ExitedWithCode {
@@ -53,6 +62,25 @@ bool regex_found(const std::string& regex, const std::string& text, std::string&
 //! Describes how the child ended and what it wrote, for a failure.
 std::string ending_details(const qor::detail::ChildEnding& ending);
 
+//! Writes to standard error that the statement threw instead of ending the
+//! process (`what` is the exception's text, when it has one).
+void report_statement_threw(const char* what);
+
+//! Runs a death test's statement in the child. An exception that leaves it
+//! is no death: it is reported and the statement counts as having returned.
+template <typename Statement>
+void run_death_statement(const Statement& statement) {
+    try {
+        statement();
+    } catch (const abi::__forced_unwind&) {
+        throw;
+    } catch (const std::exception& error) {
+        report_statement_threw(error.what());
+    } catch (...) {
+        report_statement_threw(nullptr);
+    }
+}
+
 template <typename Predicate>
 AssertionResult death_result(const qor::detail::ChildEnding& ending, const Predicate& predicate,
                              const std::string& regex, const char* checked) {
@@ -71,7 +99,9 @@ AssertionResult death_result(const qor::detail::ChildEnding& ending, const Predi
 #define GTEST_QOR_DEATH_(statement, predicate, regex, on_failure)                                \
     GTEST_QOR_ASSERTION_(                                                                        \
         ::testing::detail::death_result(                                                         \
-            ::qor::detail::run_statement_in_child([&] { statement; }), predicate, regex,         \
+            ::qor::detail::run_statement_in_child(                                               \
+                [&] { ::testing::detail::run_death_statement([&] { statement; }); }),            \
+            predicate, regex,                                                                    \
             "`" #statement "` ends the process as `" #predicate "` expects, its standard error " \
             "matching " #regex),                                                                 \
         on_failure)
@@ -84,6 +114,29 @@ AssertionResult death_result(const qor::detail::ChildEnding& ending, const Predi
     GTEST_QOR_DEATH_(statement, ::testing::detail::DiedAbnormally(), regex, GTEST_QOR_NONFATAL_)
 #define ASSERT_DEATH(statement, regex) \
     GTEST_QOR_DEATH_(statement, ::testing::detail::DiedAbnormally(), regex, GTEST_QOR_FATAL_)
+// Death tests of debug builds: without NDEBUG as EXPECT_DEATH and
+// ASSERT_DEATH; with it the statement only runs, in the test itself.
+#ifdef NDEBUG
+#define GTEST_QOR_RUN_ONLY_(statement) \
+    switch (0)                         \
+    case 0:                            \
+    default:                           \
+        if (true) {                    \
+            statement;                 \
+        } else                         \
+            ::testing::detail::SuccessNote() = ::testing::Message()
+#define EXPECT_DEBUG_DEATH(statement, regex) GTEST_QOR_RUN_ONLY_(statement)
+#define ASSERT_DEBUG_DEATH(statement, regex) GTEST_QOR_RUN_ONLY_(statement)
+#else
+#define EXPECT_DEBUG_DEATH(statement, regex) EXPECT_DEATH(statement, regex)
+#define ASSERT_DEBUG_DEATH(statement, regex) ASSERT_DEATH(statement, regex)
+#endif
 #define EXPECT_DEATH_IF_SUPPORTED(statement, regex) EXPECT_DEATH(statement, regex)
 #define ASSERT_DEATH_IF_SUPPORTED(statement, regex) ASSERT_DEATH(statement, regex)
 #define GTEST_HAS_DEATH_TEST 1
+
+// Flags set from a suite's code. Only death_test_style exists here; another
+// flag's name fails to compile, naming FLAGS_gtest_<flag>.
+#define GTEST_FLAG(name) FLAGS_gtest_##name
+#define GTEST_FLAG_GET(name) ::testing::GTEST_FLAG(name)
+#define GTEST_FLAG_SET(name, value) (void)(::testing::GTEST_FLAG(name) = value)

@@ -6,29 +6,44 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "qor/check.hpp"
 
 namespace testing {
 
+namespace detail {
+
+//! `text` in UTF-8: wide texts streamed into a message.
+std::string narrow_text(std::wstring_view text);
+
+}  // namespace detail
+
 //! What a test streams after an assertion (`EXPECT_EQ(a, b) << "at " << i`):
-//! anything with an `operator<<`, and stream manipulators such as std::endl.
+//! anything with an `operator<<`, wide texts (as UTF-8), other messages, and
+//! stream manipulators such as std::endl. What is streamed goes after the
+//! text a message starts with.
 class Message {
   public:
     Message() = default;
-    Message(const Message& other) : stream_(other.GetString()) {}
+    Message(const Message& other) : stream_(other.GetString(), appending) {}
     Message& operator=(const Message& other) {
         stream_.str(other.GetString());
+        stream_.seekp(0, std::ios_base::end);
         return *this;
     }
-    explicit Message(const char* text) : stream_(text == nullptr ? "(null)" : text) {}
+    explicit Message(const char* text) : stream_(text == nullptr ? "(null)" : text, appending) {}
 
     //! Appends `value` as its `operator<<` prints it; a null C string as "(null)".
     template <typename T>
     Message& operator<<(const T& value) {
         if constexpr (std::is_pointer_v<T> && std::convertible_to<T, const char*>) {
             stream_ << (value == nullptr ? "(null)" : static_cast<const char*>(value));
+        } else if constexpr (std::is_pointer_v<T> && std::convertible_to<T, const wchar_t*>) {
+            stream_ << (value == nullptr ? "(null)" : detail::narrow_text(value));
+        } else if constexpr (std::convertible_to<const T&, std::wstring_view>) {
+            stream_ << detail::narrow_text(value);
         } else {
             stream_ << value;
         }
@@ -44,8 +59,14 @@ class Message {
     std::string GetString() const { return stream_.str(); }
 
   private:
+    static constexpr std::ios_base::openmode appending = std::ios_base::out | std::ios_base::ate;
     std::ostringstream stream_;
 };
+
+//! A message streams as its text: into another message, a trace, a stream.
+inline std::ostream& operator<<(std::ostream& stream, const Message& message) {
+    return stream << message.GetString();
+}
 
 //! The outcome of an assertion or of a predicate written for one: success or
 //! failure, with a message that says why. `AssertionFailure() << "odd: " << n`.

@@ -220,7 +220,11 @@ class ValueSuite {
         return suite;
     }
 
-    void add_pattern(Pattern pattern) { patterns_.push_back(std::move(pattern)); }
+    void add_pattern(const char* suite, Pattern pattern) {
+        note_parameterised_suite(suite, false, pattern.site);
+        suite_name_ = suite;
+        patterns_.push_back(std::move(pattern));
+    }
     void add_instantiation(Instantiation instantiation) {
         instantiations_.push_back(std::move(instantiation));
     }
@@ -233,6 +237,8 @@ class ValueSuite {
                 for (const ParamType& value : instantiation.values) {
                     register_one(instantiation, pattern, value, index++);
                 }
+                if (index > 0)
+                    note_instantiated(suite_name_);
             }
         }
     }
@@ -260,14 +266,16 @@ class ValueSuite {
                   }});
     }
 
+    std::string suite_name_;
     std::vector<Pattern> patterns_;
     std::vector<Instantiation> instantiations_;
 };
 
 template <typename Fixture, typename TestClass>
-bool add_value_pattern(const char* name, const TestSite& site) {
-    ValueSuite<Fixture>::instance().add_pattern(
-        {name, site, []() -> std::unique_ptr<Test> { return std::make_unique<TestClass>(); }});
+bool add_value_pattern(const char* suite, const char* name, const TestSite& site) {
+    ValueSuite<Fixture>::instance().add_pattern(suite, {name, site, []() -> std::unique_ptr<Test> {
+                                                            return std::make_unique<TestClass>();
+                                                        }});
     return true;
 }
 
@@ -298,7 +306,7 @@ bool instantiate_value_suite(const char* prefix, const char* suite, const Genera
         void TestBody() override;                                                            \
     };                                                                                       \
     [[maybe_unused]] static const bool gtest_qor_pattern_##suite##_##name =                  \
-        ::testing::detail::add_value_pattern<suite, suite##_##name##_Test>(#name,            \
+        ::testing::detail::add_value_pattern<suite, suite##_##name##_Test>(#suite, #name,    \
                                                                            GTEST_QOR_SITE_); \
     void suite##_##name##_Test::TestBody()
 
@@ -307,5 +315,7 @@ bool instantiate_value_suite(const char* prefix, const char* suite, const Genera
     [[maybe_unused]] static const bool gtest_qor_instantiated_##prefix##_##suite = \
         ::testing::detail::instantiate_value_suite<suite>(#prefix, #suite, __VA_ARGS__)
 
-// Accepted for compatibility: an uninstantiated TEST_P is not an error here.
-#define GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(suite) static_assert(true, "")
+// A parameterised suite that may stay without tests (see note_parameterised_suite).
+#define GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(suite)                    \
+    [[maybe_unused]] static const bool gtest_qor_allow_uninstantiated_##suite = \
+        ::testing::detail::allow_uninstantiated(#suite)

@@ -106,6 +106,17 @@ void add_test(RegisteredTest test);
 //! make the tests of parameterised suites, whose parts register in any order).
 void add_deferred_registration(std::function<void()> action);
 
+//! A parameterised suite: `typed` for one of REGISTER_TYPED_TEST_SUITE_P,
+//! else one of TEST_P. A suite that no instantiation gives a test (and that
+//! GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST does not name) gets a
+//! failing test of its own, so that a forgotten or empty instantiation does
+//! not pass unnoticed.
+bool note_parameterised_suite(const char* suite, bool typed, const TestSite& site);
+//! An instantiation of `suite` made tests.
+void note_instantiated(const std::string& suite);
+//! `suite` may stay without tests.
+bool allow_uninstantiated(const char* suite);
+
 //! Runs one test's phases on the calling thread: makes the object, SetUp,
 //! body, TearDown, destroys it; failures and exceptions are the test's.
 void run_test_object(const std::function<std::unique_ptr<Test>()>& make, const TestSite& site);

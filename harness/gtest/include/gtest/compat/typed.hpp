@@ -50,6 +50,11 @@ struct TypedSuiteArgs {
     using names = NameGenerator;
 };
 
+template <typename... T>
+constexpr std::size_t type_count(Types<T...>) {
+    return sizeof...(T);
+}
+
 //! One test template of a type-parameterised suite.
 template <template <typename> class TestTemplate>
 struct TemplateHolder {};
@@ -92,6 +97,8 @@ std::vector<std::string> registered_test_names(const char* names);
 template <template <typename> class Fixture, typename Args, template <typename> class... Tests>
 bool instantiate_typed_suite(const char* prefix, const char* suite, const char* names,
                              const TestSite& site, TemplateList<TemplateHolder<Tests>...>) {
+    if (type_count(typename Args::types{}) > 0)
+        note_instantiated(suite);
     const std::vector<std::string> test_names = registered_test_names(names);
     std::size_t index = 0;
     (register_typed_tests<Fixture, Tests, Args>(prefix, suite, test_names.at(index++).c_str(), site,
@@ -157,6 +164,8 @@ bool instantiate_typed_suite(const char* prefix, const char* suite, const char* 
     namespace gtest_qor_suite_##suite##_ {                                                        \
         using gtest_qor_tests = ::testing::detail::TemplateList<GTEST_QOR_HOLDERS_(__VA_ARGS__)>; \
         inline constexpr const char* gtest_qor_test_names = #__VA_ARGS__;                         \
+        [[maybe_unused]] inline const bool gtest_qor_noted =                                      \
+            ::testing::detail::note_parameterised_suite(#suite, true, GTEST_QOR_SITE_);           \
     }                                                                                             \
     static_assert(true, "")
 
