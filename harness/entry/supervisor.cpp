@@ -225,10 +225,15 @@ class Supervisor {
             return started_at_.contains(id) && !finished_.contains(id);
         }
 
+        // The child's word when it told which tests ran out (it times each
+        // from its body's start): a test ended with them before its own
+        // limit runs again. Without it, the parent's clock decides.
         bool timed_out(std::size_t id) const {
-            return killed_ && supervisor_.time_limit_ &&
-                   (told_timed_out_.contains(id) ||
-                    started_at_.at(id) + *supervisor_.time_limit_ <= killed_at_);
+            if (!killed_ || !supervisor_.time_limit_)
+                return false;
+            if (!told_timed_out_.empty())
+                return told_timed_out_.contains(id);
+            return started_at_.at(id) + *supervisor_.time_limit_ <= killed_at_;
         }
 
         IoStatus end_child() {

@@ -25,15 +25,6 @@ constexpr auto stack_answer_wait = std::chrono::milliseconds(1000);
 constexpr int capture_attempts = 50;
 constexpr auto capture_retry_pause = std::chrono::milliseconds(2);
 
-class TextDestination final : public ReportDestination {
-  public:
-    IoStatus write(std::string_view bytes) override {
-        text.append(bytes);
-        return {};
-    }
-    std::string text;
-};
-
 std::string captured_so_far(const TestContext& context) {
     if (!context.capture())
         return {};

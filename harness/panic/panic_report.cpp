@@ -70,16 +70,6 @@ class StandardErrorDestination final : public ReportDestination {
     IoStatus write(std::string_view bytes) override { return write_all_fd(2, bytes); }
 };
 
-// Collects a report for a capture buffer, which receives it in one append.
-class TextDestination final : public ReportDestination {
-  public:
-    IoStatus write(std::string_view bytes) override {
-        text.append(bytes);
-        return {};
-    }
-    std::string text;
-};
-
 // An output iterator for {fmt} that passes text to a destination in chunks,
 // for a message part too long for the one-write buffer.
 class ChunkedWriter {

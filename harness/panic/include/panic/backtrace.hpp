@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/io_error.hpp"
@@ -18,6 +19,16 @@ class ReportDestination {
 
   protected:
     ~ReportDestination() = default;
+};
+
+//! Collects what is written, for a report that goes somewhere in one piece.
+class TextDestination final : public ReportDestination {
+  public:
+    IoStatus write(std::string_view bytes) override {
+        text.append(bytes);
+        return {};
+    }
+    std::string text;
 };
 
 //! Writes "stack backtrace:" and the calling thread's stack, innermost frame

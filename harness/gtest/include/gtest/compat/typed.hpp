@@ -163,7 +163,7 @@ bool instantiate_typed_suite(const char* prefix, const char* suite, const char* 
 #define REGISTER_TYPED_TEST_SUITE_P(suite, ...)                                                   \
     namespace gtest_qor_suite_##suite##_ {                                                        \
         using gtest_qor_tests = ::testing::detail::TemplateList<GTEST_QOR_HOLDERS_(__VA_ARGS__)>; \
-        inline constexpr const char* gtest_qor_test_names = #__VA_ARGS__;                         \
+        [[maybe_unused]] inline constexpr const char* gtest_qor_test_names = #__VA_ARGS__;        \
         [[maybe_unused]] inline const bool gtest_qor_noted =                                      \
             ::testing::detail::note_parameterised_suite(#suite, true, GTEST_QOR_SITE_);           \
     }                                                                                             \
