@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/fd_output.hpp"
+#include "entry/captured_view.hpp"
 #include "entry/supervised_process.hpp"
 #include "panic/backtrace_mode.hpp"
 
@@ -24,11 +25,6 @@ namespace {
 // by then is stuck on a lock the crashed thread holds (the heap's, most
 // likely) and never will be.
 constexpr int completion_time_limit_ms = 5000;
-
-// How long the crash's report tries to read the crashed test's captured
-// output while another of the test's threads may be appending to it.
-constexpr int capture_attempts = 100;
-constexpr timespec capture_retry_pause{0, 1'000'000};
 
 constexpr char wake_for_crash = 'c';
 constexpr char wake_to_quit = 'q';
@@ -96,18 +92,6 @@ char receive_byte(int fd) {
         if (read < 0 && errno == EINTR)
             continue;
         return 0;
-    }
-}
-
-// The captured output so far, while another of the test's threads may be
-// appending to it. An empty view when the lock stays taken: the thread that
-// holds it may be the one that crashed. Async-signal-safe.
-CaptureBuffer::LockedView captured_view(const TestContext& context) {
-    for (int attempt = 1;; ++attempt) {
-        CaptureBuffer::LockedView view = context.capture()->try_view();
-        if (view || attempt == capture_attempts)
-            return view;
-        (void)::nanosleep(&capture_retry_pause, nullptr);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "entry/captured_view.hpp"
 #include "panic/backtrace.hpp"
 #include "panic/backtrace_markers.hpp"
 #include "panic/backtrace_mode.hpp"
@@ -20,19 +21,11 @@ namespace {
 // How long a test's thread has to answer for its stack.
 constexpr auto stack_answer_wait = std::chrono::milliseconds(1000);
 
-// A test's capture is read while its threads may still print: the read waits
-// out a print in progress, a few times, and gives up on a lock held for good.
-constexpr int capture_attempts = 50;
-constexpr auto capture_retry_pause = std::chrono::milliseconds(2);
-
 std::string captured_so_far(const TestContext& context) {
     if (!context.capture())
         return {};
-    for (int attempt = 1; attempt <= capture_attempts; ++attempt) {
-        if (const CaptureBuffer::LockedView view = context.capture()->try_view())
-            return std::string(view.bytes());
-        std::this_thread::sleep_for(capture_retry_pause);
-    }
+    if (const CaptureBuffer::LockedView view = captured_view(context))
+        return std::string(view.bytes());
     return "note: the test's output so far cannot be shown: its capture stayed in use\n";
 }
 
