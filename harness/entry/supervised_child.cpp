@@ -1,10 +1,12 @@
 #include "entry/supervised_child.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -30,6 +32,11 @@ namespace {
 // Messages are gathered and written in one piece when the run loop flushes
 // (before a body runs and before it waits), or when this much has gathered.
 constexpr std::size_t write_out_size = 64 * 1024;
+
+// How long the child looks for the parent's acknowledgement before it sleeps
+// until it comes. With 100 us, 2,000 tests of 1 ms at 2 threads took 1.15
+// times as long as unsupervised; sleeping at once, 1.31 times.
+constexpr auto acknowledgement_spin = std::chrono::microseconds(100);
 
 std::optional<int> descriptor(std::string_view text) {
     int fd = -1;
@@ -75,6 +82,7 @@ class ChildChannel {
     IoStatus send(const ChildMessage& message) {
         const std::lock_guard lock(mutex_);
         append_message(buffer_, message);
+        unflushed_ = true;
         if (buffer_.size() >= write_out_size)
             return write_out();
         return {};
@@ -91,16 +99,38 @@ class ChildChannel {
         return write_out();
     }
 
-    //! Sends a Flush, writes out everything gathered and waits until the
-    //! parent has reported it: what the next body writes to the terminal
-    //! itself (uncaptured output, direct writes) follows the report there.
-    IoStatus flush() {
-        QOR_TRY(send_now({ChildMessage::Flush{}}));
+    //! Sends a Flush and writes out everything gathered. With
+    //! `before_bodies`, waits until the parent has reported it: what the
+    //! next body writes to the terminal itself (uncaptured output, direct
+    //! writes) follows the report there. A flush with nothing new to report
+    //! sends nothing: each one wakes the parent, which the tests' processors
+    //! would pay for.
+    IoStatus flush(bool before_bodies) {
+        const bool acknowledge = before_bodies && (unflushed_ || unacknowledged_);
+        if (!unflushed_ && !acknowledge)
+            return {};
+        QOR_TRY(send_now({ChildMessage::Flush{acknowledge}}));
+        unflushed_ = false;
+        unacknowledged_ = !acknowledge;
+        if (!acknowledge)
+            return {};
+        return read_acknowledgement();
+    }
+
+  private:
+    // The parent answers within tens of microseconds when it gets a
+    // processor at once. Asleep in `read`, this thread would wait as long
+    // again to be woken while the tests' processors idle, so it looks for
+    // the answer for a while before it sleeps.
+    IoStatus read_acknowledgement() {
+        const auto give_up = std::chrono::steady_clock::now() + acknowledgement_spin;
+        pollfd ready{ends_.commands_fd, POLLIN, 0};
+        while (::poll(&ready, 1, 0) == 0 && std::chrono::steady_clock::now() < give_up) {
+        }
         char acknowledgement = 0;
         return read_exactly(ends_.commands_fd, &acknowledgement, 1);
     }
 
-  private:
     IoStatus write_out() {
         const IoStatus written = write_all_fd(ends_.events_fd, buffer_);
         buffer_.clear();
@@ -111,6 +141,10 @@ class ChildChannel {
     pid_t owner_ = ::getpid();
     std::mutex mutex_;
     std::string buffer_;
+    // The main thread's alone: messages sent since the last Flush, and
+    // whether the parent may not have reported everything flushed so far.
+    bool unflushed_ = false;
+    bool unacknowledged_ = false;
 };
 
 // Turns the run loop's events into messages; a test is known by its id.
@@ -132,8 +166,8 @@ class EventSender {
             result->completion.meta = {};
             return channel_.send({ChildMessage::Result{std::move(result->completion)}});
         }
-        if (std::holds_alternative<RunEvent::Flush>(event.value))
-            return channel_.flush();
+        if (const auto* flush = std::get_if<RunEvent::Flush>(&event.value))
+            return channel_.flush(flush->before_bodies);
         // The parent sends the selection's counts itself.
         return {};
     }

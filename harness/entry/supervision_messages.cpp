@@ -95,7 +95,10 @@ void append_body(std::string& out, const ChildMessage::TimedOut& timed_out) {
     append_text(out, timed_out.output);
 }
 
-void append_body(std::string& /*out*/, const ChildMessage::Flush& /*flush*/) {}
+void append_body(std::string& out, const ChildMessage::Flush& flush) {
+    append_number(out, flush.acknowledge ? 1 : 0);
+}
+
 void append_body(std::string& /*out*/, const ChildMessage::Done& /*done*/) {}
 
 constexpr Kind kind_of(const ChildMessage::Started&) {
@@ -152,7 +155,7 @@ std::optional<ChildMessage> decode_body(Kind kind, std::string_view body) {
             break;
         }
         case Kind::flush:
-            message.value = ChildMessage::Flush{};
+            message.value = ChildMessage::Flush{reader.number() != 0};
             break;
         case Kind::crash_output: {
             const std::size_t test_id = reader.number();

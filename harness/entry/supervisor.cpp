@@ -328,11 +328,12 @@ class Supervisor {
             return supervisor_.send_result(std::move(result.completion));
         }
 
-        IoStatus handle(ChildMessage::Flush& /*flush*/) {
-            QOR_TRY(supervisor_.on_event_(RunEvent{RunEvent::Flush{}}));
+        IoStatus handle(ChildMessage::Flush& flush) {
+            QOR_TRY(supervisor_.on_event_(RunEvent{RunEvent::Flush{flush.acknowledge}}));
             // A child that has ended cannot take the acknowledgement; its
             // status tells how it ended.
-            (void)write_all_fd(child_.commands_fd, std::string_view("\n", 1));
+            if (flush.acknowledge)
+                (void)write_all_fd(child_.commands_fd, std::string_view("\n", 1));
             return {};
         }
 

@@ -204,6 +204,31 @@ TEST(SupervisedTimeLimit, ATestPastItShowsItsOutputAndWhereItsThreadWas) {
         << result.out;
 }
 
+// The child waits for the parent's report of a test's start before its body
+// runs, at any thread count: a write straight to the terminal follows it.
+class SupervisedDirectWrite : public testing::TestWithParam<std::string> {};
+
+TEST_P(SupervisedDirectWrite, FollowsTheReportOfItsTestsStart) {
+    for (int round = 0; round < 5; ++round) {
+        const ProcessResult result =
+            qor_test::run_process(test_paths::fixture_suite,
+                                  {"run_prints_", "--test-threads", GetParam(), "-Z",
+                                   "unstable-options", "--format", "json"},
+                                  {.environment = {{"QOR_TEST_ISOLATION", "process"},
+                                                   {"QOR_TEST_NOCAPTURE", std::nullopt},
+                                                   {"QOR_TEST_UNSTABLE", "1"}}});
+        EXPECT_EQ(result.exit_code, 101) << result.err;
+        const std::size_t started =
+            result.out.find(R"("event": "started", "name": "run_prints_then_fails" })");
+        const std::size_t written = result.out.find("run fixture: direct write\n");
+        ASSERT_NE(started, std::string::npos) << result.out;
+        ASSERT_NE(written, std::string::npos) << result.out;
+        EXPECT_LT(started, written) << result.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, SupervisedDirectWrite, testing::Values("1", "2"));
+
 TEST(SupervisedRunFailFast, StopsAtTheFirstTestThatEndsTheProcess) {
     const ProcessResult result =
         run_suite({"--ignored", "--exact", "--test-threads", "1", "ender_aborts",

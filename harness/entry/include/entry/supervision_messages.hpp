@@ -43,8 +43,11 @@ struct ChildMessage {
     struct Result {
         TestCompletion completion;
     };
-    //! What has been sent must be reported now.
-    struct Flush {};
+    //! What has been sent must be reported now; with `acknowledge`, the
+    //! child waits for a byte saying it has been (test bodies run next).
+    struct Flush {
+        bool acknowledge = false;
+    };
     //! A test's captured output, sent just before a panic ends the process.
     struct CrashOutput {
         std::size_t test_id = 0;
