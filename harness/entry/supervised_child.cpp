@@ -33,9 +33,14 @@ namespace {
 // (before a body runs and before it waits), or when this much has gathered.
 constexpr std::size_t write_out_size = 64 * 1024;
 
-// How long the child looks for the parent's acknowledgement before it sleeps
-// until it comes. With 100 us, 2,000 tests of 1 ms at 2 threads took 1.15
-// times as long as unsupervised; sleeping at once, 1.31 times.
+// How long a child that runs one test at a time looks for the parent's
+// acknowledgement before it sleeps until it comes. The parent answers within
+// tens of microseconds when it gets a processor at once; woken from sleep,
+// the child would take as long again. 10,000 trivial tests took 0.82 times
+// as long as with sleeping at once. With more threads the tests keep the
+// processors busy, and a looking child takes one from them or from the
+// reader of the report: 2,000 tests of 1 ms at 2 threads took 1.16 times as
+// long, so such a child sleeps at once.
 constexpr auto acknowledgement_spin = std::chrono::microseconds(100);
 
 std::optional<int> descriptor(std::string_view text) {
@@ -77,7 +82,8 @@ IoResult<RunPlan> read_plan(int fd) {
 // sends are serialised.
 class ChildChannel {
   public:
-    explicit ChildChannel(SupervisionChannel ends) : ends_(ends) {}
+    ChildChannel(SupervisionChannel ends, bool one_at_a_time)
+        : ends_(ends), one_at_a_time_(one_at_a_time) {}
 
     IoStatus send(const ChildMessage& message) {
         const std::lock_guard lock(mutex_);
@@ -118,14 +124,12 @@ class ChildChannel {
     }
 
   private:
-    // The parent answers within tens of microseconds when it gets a
-    // processor at once. Asleep in `read`, this thread would wait as long
-    // again to be woken while the tests' processors idle, so it looks for
-    // the answer for a while before it sleeps.
     IoStatus read_acknowledgement() {
-        const auto give_up = std::chrono::steady_clock::now() + acknowledgement_spin;
-        pollfd ready{ends_.commands_fd, POLLIN, 0};
-        while (::poll(&ready, 1, 0) == 0 && std::chrono::steady_clock::now() < give_up) {
+        if (one_at_a_time_) {
+            const auto give_up = std::chrono::steady_clock::now() + acknowledgement_spin;
+            pollfd ready{ends_.commands_fd, POLLIN, 0};
+            while (::poll(&ready, 1, 0) == 0 && std::chrono::steady_clock::now() < give_up) {
+            }
         }
         char acknowledgement = 0;
         return read_exactly(ends_.commands_fd, &acknowledgement, 1);
@@ -138,6 +142,7 @@ class ChildChannel {
     }
 
     SupervisionChannel ends_;
+    bool one_at_a_time_;
     pid_t owner_ = ::getpid();
     std::mutex mutex_;
     std::string buffer_;
@@ -279,7 +284,7 @@ void run_supervised_child(RunConfig config, std::span<const TestCase> table,
     }
     config.thread_count = plan.value().thread_count;
 
-    ChildChannel channel(ends);
+    ChildChannel channel(ends, config.thread_count == 1);
     EventSender sender(channel, queue);
     if (!config.no_capture)
         install_report_routine(crash_output_routine(channel, sender));
