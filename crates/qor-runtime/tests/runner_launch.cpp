@@ -119,9 +119,11 @@ void launch_and_check(std::string_view runner, const std::vector<Setting>& setti
     // is gone even when this process ends first (killed, or done waiting).
     command.inherited_fd = card.fd();
     RunnerProcess process;
+    // Made before the start and ended before the process (whose pidfd it lists).
+    RunningRunner listed;
     if (const int error = process.start(command))
         fail_launch(launch_message, error);
-    const RunningRunner listed(process.pidfd());
+    listed.list(process.pidfd());
 
     int wait_status = 0;
     bool ended = true;

@@ -1,6 +1,7 @@
 #include "running_runners.hpp"
 
 #include <poll.h>
+#include <pthread.h>
 #include <time.h>
 
 #include <array>
@@ -25,8 +26,26 @@ namespace {
 std::array<std::atomic<int>, 16> running_pidfds{};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// How many runners are between the start of their launch and their listing.
+// Global for the same reason as the slots: the handler waits for it to fall.
+std::atomic<int> runners_starting{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
 constexpr std::array<int, 3> passed_on_signals = {SIGINT, SIGTERM, SIGHUP};
 constexpr long wait_for_runners_ns = 2'000'000'000;
+// A start takes a clone and an exec. A runner whose start is held up longer
+// (a machine out of processors) is not signalled: the kernel ends it when the
+// suite ends.
+constexpr long wait_for_starting_runners_ns = 1'000'000'000;
+constexpr long starting_poll_ns = 1'000'000;
+
+sigset_t passed_on_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : passed_on_signals)
+        sigaddset(&set, signal);
+    return set;
+}
 
 long nanoseconds_left(const timespec& deadline) {
     timespec now{};
@@ -49,10 +68,22 @@ void wait_for_end(int pidfd, const timespec& deadline) {
     }
 }
 
-// Only async-signal-safe calls: send_through_pidfd, clock_gettime, poll,
-// sigaction and raise. A failure to signal or wait changes nothing: the suite
-// ends by the signal either way, and the kernel then ends any runner left.
+// Waits, for a bounded time, until no runner is being started: each is then
+// listed (or has failed to start) and gets the signal with the others.
+void wait_for_starting_runners() {
+    timespec deadline{};
+    (void)::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += wait_for_starting_runners_ns / 1'000'000'000;
+    const timespec pause{0, starting_poll_ns};
+    while (runners_starting.load() != 0 && nanoseconds_left(deadline) > 0)
+        (void)::nanosleep(&pause, nullptr);
+}
+
+// Only async-signal-safe calls: send_through_pidfd, clock_gettime, nanosleep,
+// poll, sigaction and raise. A failure to signal or wait changes nothing: the
+// suite ends by the signal either way, and the kernel then ends any runner left.
 void pass_on_and_end(int signal) {
+    wait_for_starting_runners();
     for (const auto& slot : running_pidfds) {
         if (const int stored = slot.load(); stored != 0)
             (void)send_through_pidfd(stored - 1, signal);
@@ -75,9 +106,7 @@ void install_handlers() {
     struct sigaction action {};
     action.sa_handler = pass_on_and_end;
     action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : passed_on_signals)
-        sigaddset(&action.sa_mask, signal);
+    action.sa_mask = passed_on_set();
     for (const int signal : passed_on_signals) {
         // Ignored by whoever started the suite: neither the suite nor its runners end by it.
         if (sigismember(&signals_ignored_at_start(), signal) == 1)
@@ -94,17 +123,36 @@ void pass_termination_signals_to_runners() {
     std::call_once(installed, install_handlers);
 }
 
-RunningRunner::RunningRunner(int pidfd) {
+RunningRunner::RunningRunner() {
+    const sigset_t blocked = passed_on_set();
+    if (const int error = ::pthread_sigmask(SIG_BLOCK, &blocked, &previous_mask_))
+        QOR_PANIC("cannot block the termination signals: {}", qor::describe_os_error(error));
+    runners_starting.fetch_add(1);
+}
+
+void RunningRunner::list(int pidfd) {
     for (std::size_t i = 0; i < running_pidfds.size(); ++i) {
         int expected = 0;
         if (running_pidfds[i].compare_exchange_strong(expected, pidfd + 1)) {
             slot_ = static_cast<int>(i);
-            return;
+            break;
         }
     }
+    end_starting();
+}
+
+void RunningRunner::end_starting() {
+    if (!starting_)
+        return;
+    starting_ = false;
+    runners_starting.fetch_sub(1);
+    // Restoring a mask this thread had a moment ago cannot fail; a signal
+    // that came meanwhile was handled by another thread or is delivered now.
+    (void)::pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
 }
 
 RunningRunner::~RunningRunner() {
+    end_starting();
     if (slot_ != -1)
         running_pidfds[static_cast<std::size_t>(slot_)].store(0);
 }

@@ -3,6 +3,8 @@
 // runners to end, then ends by that same signal.
 #pragma once
 
+#include <csignal>
+
 namespace qor_runtime {
 
 //! Installs, once per process, the handlers that pass SIGINT, SIGTERM and
@@ -11,16 +13,29 @@ namespace qor_runtime {
 //! cannot be read or set.
 void pass_termination_signals_to_runners();
 
-//! Lists one running runner, by its pidfd, for as long as it lives.
+//! One runner, from before it is started until it has ended. While it is
+//! being started (from construction until `list`), a passed-on signal waits
+//! for it to be listed, so that a runner that is already running when the
+//! signal comes gets it too; the passed-on signals are blocked in the
+//! constructing thread meanwhile, so that wait never runs on the thread it
+//! waits for. Once listed, by its pidfd, it gets the signals for as long as
+//! this object lives.
 class RunningRunner {
   public:
-    explicit RunningRunner(int pidfd);
+    RunningRunner();
     ~RunningRunner();
     RunningRunner(const RunningRunner&) = delete;
     RunningRunner& operator=(const RunningRunner&) = delete;
 
+    //! Lists the started runner behind `pidfd` and ends the starting window.
+    void list(int pidfd);
+
   private:
+    void end_starting();
+
     int slot_ = -1;
+    bool starting_ = true;
+    sigset_t previous_mask_{};
 };
 
 }  // namespace qor_runtime
