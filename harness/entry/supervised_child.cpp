@@ -295,7 +295,10 @@ void run_supervised_child(RunConfig config, std::span<const TestCase> table,
         exit_process(101);
     const IoStatus ran =
         run_loop(config, queue, [&sender](RunEvent event) { return sender(std::move(event)); });
-    if (!ran || !run_end_actions() || !channel.send_now({ChildMessage::Done{}}))
+    // The last results go to the parent before the end actions run: an end
+    // action that ends the process must not take them with it.
+    if (!ran || !channel.flush(false) || !run_end_actions() ||
+        !channel.send_now({ChildMessage::Done{}}))
         exit_process(101);
     exit_process(0);
 }

@@ -129,4 +129,10 @@ std::string describe_process_end(int wait_status) {
                        WEXITSTATUS(wait_status));
 }
 
+std::string describe_process_end_between_tests(int wait_status) {
+    if (WIFSIGNALED(wait_status))
+        return describe_killing_signal(WTERMSIG(wait_status));
+    return fmt::format("the test process exited with status {}", WEXITSTATUS(wait_status));
+}
+
 }  // namespace qor

@@ -94,9 +94,9 @@ class Supervisor {
             if (end.unstarted.empty() && end.interrupted.empty()) {
                 if (end.done)
                     return {};
-                return IoError::custom("Other",
-                                       fmt::format("the test process ended after its last test: {}",
-                                                   describe_process_end(end.wait_status)));
+                return IoError::custom(
+                    "Other", fmt::format("the test process ended after its last test: {}",
+                                         describe_process_end_between_tests(end.wait_status)));
             }
             if (!end.timed_out.empty()) {
                 QOR_TRY(report_timeouts(end));
@@ -110,7 +110,7 @@ class Supervisor {
             } else if (end.interrupted.empty() && end.unstarted.size() == ids.size()) {
                 return IoError::custom(
                     "Other", fmt::format("the test process ended before it ran a test: {}",
-                                         describe_process_end(end.wait_status)));
+                                         describe_process_end_between_tests(end.wait_status)));
             } else if (!end.interrupted.empty()) {
                 // Any of them may have ended the process: each runs again
                 // alone, and the one that ends it is then known.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -72,8 +73,14 @@ TEST_P(PanicInARunAction, FailsTheRunAndReportsThePanic) {
     EXPECT_NE(result.err.find("panicked at"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("the " + c.action + " action failed"), std::string::npos)
         << result.err;
-    EXPECT_EQ(result.out.find("test table/1 ... ok") != std::string::npos, c.tests_run)
-        << result.out;
+    // No test is blamed for the action's end of the child process.
+    EXPECT_EQ(result.err.find("during the test"), std::string::npos) << result.err;
+    // Every test is reported with its own outcome, the last one to end too.
+    for (const std::string_view test : {"table/1", "table/2", "table/4"}) {
+        EXPECT_EQ(result.out.find("test " + std::string(test) + " ... ok") != std::string::npos,
+                  c.tests_run)
+            << result.out;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachActionAndIsolation, PanicInARunAction,

@@ -31,4 +31,8 @@ std::string describe_killing_signal(int signal);
 //! process exited with status 0 during the test", for `wait_status`.
 std::string describe_process_end(int wait_status);
 
+//! The same for a process that ended while no test ran: "the test process
+//! exited with status 101", without "during the test".
+std::string describe_process_end_between_tests(int wait_status);
+
 }  // namespace qor
