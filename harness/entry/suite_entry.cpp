@@ -110,15 +110,19 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
             test_stack_size(), usable.error().describe()));
     }
     // A time limit the run cannot enforce is refused before the run starts.
-    if (const auto supervision = read_supervision_settings();
-        const auto* refusal = std::get_if<std::string>(&supervision))
+    const auto supervision = read_supervision_settings();
+    if (const auto* refusal = std::get_if<std::string>(&supervision))
         fail_with_error_line(*refusal);
+    // A supervised run's actions run in each test process, around its tests.
+    // The supervising process runs no test and no action: a start action
+    // that takes the card would otherwise hold it from the tests.
+    const bool runs_actions = !std::get<SupervisionSettings>(supervision).supervised;
     // Until the run has passed: a test's exit() must not end a run that has
     // not reported (or has failed) with the status the test chose.
     const ExitDuringRunGuard exit_guard;
     const TerminateDuringRunGuard terminate_guard;
     record_report_format(config.report_format);
-    if (!run_start_actions())
+    if (runs_actions && !run_start_actions())
         exit_process(101);
     IoResult<bool> result = [&] {
         // While output is captured, a panic that ends the process must not
@@ -133,7 +137,7 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
             config.thread_count = thread_count_setting();
         return run_tests(config, tests);
     }();
-    const bool ended_cleanly = run_end_actions();
+    const bool ended_cleanly = !runs_actions || run_end_actions();
     finish_run(result);
     if (!ended_cleanly)
         exit_process(101);

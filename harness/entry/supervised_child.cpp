@@ -295,9 +295,10 @@ void run_supervised_child(RunConfig config, std::span<const TestCase> table,
         exit_process(101);
     const IoStatus ran =
         run_loop(config, queue, [&sender](RunEvent event) { return sender(std::move(event)); });
-    // The last results go to the parent before the end actions run: an end
-    // action that ends the process must not take them with it.
-    if (!ran || !channel.flush(false) || !run_end_actions() ||
+    // The last results are reported before the end actions run: an end
+    // action that ends the process must not take them with it, and what one
+    // writes to the terminal itself follows them, as a body's writes do.
+    if (!ran || !channel.flush(true) || !run_end_actions() ||
         !channel.send_now({ChildMessage::Done{}}))
         exit_process(101);
     exit_process(0);

@@ -39,6 +39,27 @@ TEST(RunActions, StartBeforeTheRunAndEndAfterItsReportWithEveryValueSeen) {
         << result.out;
 }
 
+// The supervising process runs no action; its test process runs each once,
+// around its tests, and the end action writes after the last result.
+TEST(RunActions, ASupervisedRunHasThemRunOnceInTheTestProcess) {
+    const ProcessResult result =
+        run_suite({"--test-threads", "2"}, {{"QOR_TEST_ISOLATION", "process"}});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::size_t start = result.out.find("start action\n");
+    ASSERT_NE(start, std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("start action\n", start + 1), std::string::npos) << result.out;
+    const std::size_t end = result.out.find("end action after values summing to ");
+    ASSERT_NE(end, std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("end action after values summing to ", end + 1), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("end action after values summing to 7\n"), end) << result.out;
+    for (const std::string_view test : {"table/1", "table/2", "table/4"}) {
+        const std::size_t reported = result.out.find("test " + std::string(test) + " ... ok\n");
+        EXPECT_LT(start, reported) << result.out;
+        EXPECT_LT(reported, end) << result.out;
+    }
+}
+
 TEST(RunActions, AFilterSelectsOneValueOfTheTable) {
     const ProcessResult result = run_suite({"--exact", "table/2"});
     EXPECT_EQ(result.exit_code, 0) << result.err;
