@@ -122,17 +122,17 @@ std::string describe_killing_signal(int signal) {
     return fmt::format("the test process was killed by signal {} (SIG{})", signal, name);
 }
 
-std::string describe_process_end(int wait_status) {
-    if (WIFSIGNALED(wait_status))
-        return describe_killing_signal(WTERMSIG(wait_status));
-    return fmt::format("the test process exited with status {} during the test",
-                       WEXITSTATUS(wait_status));
-}
-
 std::string describe_process_end_between_tests(int wait_status) {
     if (WIFSIGNALED(wait_status))
         return describe_killing_signal(WTERMSIG(wait_status));
     return fmt::format("the test process exited with status {}", WEXITSTATUS(wait_status));
+}
+
+std::string describe_process_end(int wait_status) {
+    std::string description = describe_process_end_between_tests(wait_status);
+    if (!WIFSIGNALED(wait_status))
+        description += " during the test";
+    return description;
 }
 
 }  // namespace qor

@@ -105,7 +105,7 @@ class ParallelRun {
             gates.push_back(std::make_shared<StartGate>());
             started = start(*next++, gates.back(), runs_here);
         }
-        const IoStatus flushed = started.ok() ? send_flush(on_event_, true) : IoStatus();
+        const IoStatus flushed = started.ok() ? send_flush(on_event_, !gates.empty()) : IoStatus();
         // Opened whatever happened: no thread may wait for good.
         for (const auto& gate : gates)
             gate->open();
