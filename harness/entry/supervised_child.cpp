@@ -1,7 +1,6 @@
 #include "entry/supervised_child.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,16 +31,6 @@ namespace {
 // Messages are gathered and written in one piece when the run loop flushes
 // (before a body runs and before it waits), or when this much has gathered.
 constexpr std::size_t write_out_size = 64 * 1024;
-
-// How long a child that runs one test at a time looks for the parent's
-// acknowledgement before it sleeps until it comes. The parent answers within
-// tens of microseconds when it gets a processor at once; woken from sleep,
-// the child would take as long again. 10,000 trivial tests took 0.82 times
-// as long as with sleeping at once. With more threads the tests keep the
-// processors busy, and a looking child takes one from them or from the
-// reader of the report: 2,000 tests of 1 ms at 2 threads took 1.16 times as
-// long, so such a child sleeps at once.
-constexpr auto acknowledgement_spin = std::chrono::microseconds(100);
 
 std::optional<int> descriptor(std::string_view text) {
     int fd = -1;
@@ -80,14 +69,18 @@ IoResult<RunPlan> read_plan(int fd) {
 // The child's end of the channel. The main thread sends the run's events; a
 // test thread whose panic ends the process sends its captured output, so
 // sends are serialised.
+//
+// Each batch of messages starts with how far the output files had grown, when
+// they grew since the last batch: the bytes before that were written before
+// the batch's events happened. The main thread gathers a batch from the first
+// event after a flush, when no body has run since the last one ended.
 class ChildChannel {
   public:
-    ChildChannel(SupervisionChannel ends, bool one_at_a_time)
-        : ends_(ends), one_at_a_time_(one_at_a_time) {}
+    explicit ChildChannel(SupervisionChannel ends) : ends_(ends) {}
 
     IoStatus send(const ChildMessage& message) {
         const std::lock_guard lock(mutex_);
-        append_message(buffer_, message);
+        QOR_TRY(append(message));
         unflushed_ = true;
         if (buffer_.size() >= write_out_size)
             return write_out();
@@ -101,38 +94,34 @@ class ChildChannel {
         if (::getpid() != owner_)
             return {};
         const std::lock_guard lock(mutex_);
-        append_message(buffer_, message);
+        QOR_TRY(append(message));
         return write_out();
     }
 
-    //! Sends a Flush and writes out everything gathered. With
-    //! `before_bodies`, waits until the parent has reported it: what the
-    //! next body writes to the terminal itself (uncaptured output, direct
-    //! writes) follows the report there. A flush with nothing new to report
-    //! sends nothing: each one wakes the parent, which the tests' processors
-    //! would pay for.
-    IoStatus flush(bool before_bodies) {
-        const bool acknowledge = before_bodies && (unflushed_ || unacknowledged_);
-        if (!unflushed_ && !acknowledge)
+    //! Sends a Flush and writes out everything gathered; nothing when
+    //! nothing new is to be reported, since each write wakes the parent,
+    //! which the tests' processors would pay for.
+    IoStatus flush() {
+        if (!unflushed_)
             return {};
-        QOR_TRY(send_now({ChildMessage::Flush{acknowledge}}));
         unflushed_ = false;
-        unacknowledged_ = !acknowledge;
-        if (!acknowledge)
-            return {};
-        return read_acknowledgement();
+        return send_now({ChildMessage::Flush{}});
     }
 
   private:
-    IoStatus read_acknowledgement() {
-        if (one_at_a_time_) {
-            const auto give_up = std::chrono::steady_clock::now() + acknowledgement_spin;
-            pollfd ready{ends_.commands_fd, POLLIN, 0};
-            while (::poll(&ready, 1, 0) == 0 && std::chrono::steady_clock::now() < give_up) {
+    IoStatus append(const ChildMessage& message) {
+        if (buffer_.empty()) {
+            IoResult<OutputSizes> sizes =
+                output_sizes(ends_.standard_output_file, ends_.standard_error_file);
+            if (!sizes)
+                return sizes.error();
+            if (*sizes != reported_sizes_) {
+                append_message(buffer_, {ChildMessage::Output{*sizes}});
+                reported_sizes_ = *sizes;
             }
         }
-        char acknowledgement = 0;
-        return read_exactly(ends_.commands_fd, &acknowledgement, 1);
+        append_message(buffer_, message);
+        return {};
     }
 
     IoStatus write_out() {
@@ -142,14 +131,12 @@ class ChildChannel {
     }
 
     SupervisionChannel ends_;
-    bool one_at_a_time_;
     pid_t owner_ = ::getpid();
     std::mutex mutex_;
     std::string buffer_;
-    // The main thread's alone: messages sent since the last Flush, and
-    // whether the parent may not have reported everything flushed so far.
+    OutputSizes reported_sizes_;
+    // The main thread's alone: messages were sent since the last Flush.
     bool unflushed_ = false;
-    bool unacknowledged_ = false;
 };
 
 // Turns the run loop's events into messages; a test is known by its id.
@@ -171,8 +158,8 @@ class EventSender {
             result->completion.meta = {};
             return channel_.send({ChildMessage::Result{std::move(result->completion)}});
         }
-        if (const auto* flush = std::get_if<RunEvent::Flush>(&event.value))
-            return channel_.flush(flush->before_bodies);
+        if (std::holds_alternative<RunEvent::Flush>(event.value))
+            return channel_.flush();
         // The parent sends the selection's counts itself.
         return {};
     }
@@ -251,21 +238,29 @@ std::optional<SupervisionChannel> inherited_supervision_channel() {
     const std::optional<std::string> text = read_setting(settings::supervised_channel).value;
     if (!text)
         return std::nullopt;
-    const std::size_t comma = text->find(',');
-    if (comma == std::string::npos)
-        return std::nullopt;
-    const std::optional<int> commands = descriptor(std::string_view(*text).substr(0, comma));
-    const std::optional<int> events = descriptor(std::string_view(*text).substr(comma + 1));
-    if (!commands || !events)
-        return std::nullopt;
-    return SupervisionChannel{*commands, *events};
+    int fds[4];
+    std::string_view rest = *text;
+    for (std::size_t i = 0; i < std::size(fds); ++i) {
+        const bool last = i + 1 == std::size(fds);
+        const std::size_t comma = last ? rest.size() : rest.find(',');
+        if (comma == std::string_view::npos)
+            return std::nullopt;
+        const std::optional<int> read = descriptor(rest.substr(0, comma));
+        if (!read)
+            return std::nullopt;
+        fds[i] = *read;
+        rest.remove_prefix(last ? comma : comma + 1);
+    }
+    return SupervisionChannel{fds[0], fds[1], fds[2], fds[3]};
 }
 
 void run_supervised_child(RunConfig config, std::span<const TestCase> table,
                           SupervisionChannel ends) {
     // The processes the tests start must not hold the channel open: the
-    // parent learns of this process's end from the channel's end.
-    for (const int fd : {ends.commands_fd, ends.events_fd}) {
+    // parent learns of this process's end from the channel's end. They get
+    // the output files as their standard output and error alone.
+    for (const int fd : {ends.commands_fd, ends.events_fd, ends.standard_output_file,
+                         ends.standard_error_file}) {
         if (::fcntl(fd, F_SETFD, FD_CLOEXEC) == -1)
             exit_process(101);
     }
@@ -284,7 +279,7 @@ void run_supervised_child(RunConfig config, std::span<const TestCase> table,
     }
     config.thread_count = plan.value().thread_count;
 
-    ChildChannel channel(ends, config.thread_count == 1);
+    ChildChannel channel(ends);
     EventSender sender(channel, queue);
     if (!config.no_capture)
         install_report_routine(crash_output_routine(channel, sender));
@@ -298,7 +293,7 @@ void run_supervised_child(RunConfig config, std::span<const TestCase> table,
     // The last results are reported before the end actions run: an end
     // action that ends the process must not take them with it, and what one
     // writes to the terminal itself follows them, as a body's writes do.
-    if (!ran || !channel.flush(true) || !run_end_actions() ||
+    if (!ran || !channel.flush() || !run_end_actions() ||
         !channel.send_now({ChildMessage::Done{}}))
         exit_process(101);
     exit_process(0);

@@ -36,15 +36,18 @@ IoResult<std::vector<std::string>> own_arguments() {
     return arguments;
 }
 
-// This process's environment with the channel's setting in place of any it holds.
-std::vector<std::string> child_environment(int commands_fd, int events_fd) {
+// This process's environment with the channel's setting in place of any it
+// holds: the channel's ends, then the child's own descriptors of its output files.
+std::vector<std::string> child_environment(int commands_fd, int events_fd,
+                                           const ChildOutputFiles& output) {
     const std::string prefix = fmt::format("{}=", settings::supervised_channel.name);
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0)
             environment.emplace_back(*entry);
     }
-    environment.push_back(fmt::format("{}{},{}", prefix, commands_fd, events_fd));
+    environment.push_back(fmt::format("{}{},{},{},{}", prefix, commands_fd, events_fd,
+                                      output.standard_output(), output.standard_error()));
     return environment;
 }
 
@@ -68,6 +71,9 @@ IoResult<SupervisedProcess> start_supervised_process() {
     IoResult<std::vector<std::string>> arguments = own_arguments();
     if (!arguments)
         return arguments.error();
+    IoResult<ChildOutputFiles> output = ChildOutputFiles::create();
+    if (!output)
+        return output.error();
     int commands[2];
     int events[2];
     if (::pipe2(commands, O_CLOEXEC) == -1)
@@ -77,15 +83,21 @@ IoResult<SupervisedProcess> start_supervised_process() {
         close_both(commands);
         return error;
     }
-    std::vector<std::string> environment = child_environment(commands[0], events[1]);
+    const int child_output = output.value().standard_output();
+    const int child_error = output.value().standard_error();
+    std::vector<std::string> environment = child_environment(commands[0], events[1], *output);
     const std::vector<char*> argv = pointers_to(*arguments);
     const std::vector<char*> envp = pointers_to(environment);
 
     const pid_t pid = ::fork();
     if (pid == 0) {
-        // Only async-signal-safe calls until exec: the child's ends stay open
-        // across it, the parent's close.
-        if (::fcntl(commands[0], F_SETFD, 0) == -1 || ::fcntl(events[1], F_SETFD, 0) == -1)
+        // Only async-signal-safe calls until exec: the child's ends and its
+        // output files stay open across it, the parent's ends close.
+        for (const int fd : {commands[0], events[1], child_output, child_error}) {
+            if (::fcntl(fd, F_SETFD, 0) == -1)
+                ::_exit(127);
+        }
+        if (::dup2(child_output, 1) == -1 || ::dup2(child_error, 2) == -1)
             ::_exit(127);
         ::execve("/proc/self/exe", argv.data(), envp.data());
         ::_exit(127);
@@ -98,7 +110,7 @@ IoResult<SupervisedProcess> start_supervised_process() {
         (void)::close(events[0]);
         return fork_error;
     }
-    return SupervisedProcess{pid, commands[1], events[0]};
+    return SupervisedProcess{pid, commands[1], events[0], std::move(*output)};
 }
 
 IoResult<int> finish_supervised_process(SupervisedProcess& process) {

@@ -14,6 +14,7 @@ enum class Kind : std::uint8_t {
     long_running,
     result,
     flush,
+    output,
     crash_output,
     done,
     timed_out
@@ -95,8 +96,11 @@ void append_body(std::string& out, const ChildMessage::TimedOut& timed_out) {
     append_text(out, timed_out.output);
 }
 
-void append_body(std::string& out, const ChildMessage::Flush& flush) {
-    append_number(out, flush.acknowledge ? 1 : 0);
+void append_body(std::string& /*out*/, const ChildMessage::Flush& /*flush*/) {}
+
+void append_body(std::string& out, const ChildMessage::Output& output) {
+    append_number(out, output.sizes.standard_output);
+    append_number(out, output.sizes.standard_error);
 }
 
 void append_body(std::string& /*out*/, const ChildMessage::Done& /*done*/) {}
@@ -112,6 +116,9 @@ constexpr Kind kind_of(const ChildMessage::Result&) {
 }
 constexpr Kind kind_of(const ChildMessage::Flush&) {
     return Kind::flush;
+}
+constexpr Kind kind_of(const ChildMessage::Output&) {
+    return Kind::output;
 }
 constexpr Kind kind_of(const ChildMessage::CrashOutput&) {
     return Kind::crash_output;
@@ -155,8 +162,13 @@ std::optional<ChildMessage> decode_body(Kind kind, std::string_view body) {
             break;
         }
         case Kind::flush:
-            message.value = ChildMessage::Flush{reader.number() != 0};
+            message.value = ChildMessage::Flush{};
             break;
+        case Kind::output: {
+            const std::uint64_t standard_output = reader.number();
+            message.value = ChildMessage::Output{{standard_output, reader.number()}};
+            break;
+        }
         case Kind::crash_output: {
             const std::size_t test_id = reader.number();
             message.value = ChildMessage::CrashOutput{test_id, reader.text()};

@@ -26,6 +26,10 @@ using Clock = std::chrono::steady_clock;
 // The channel is read in pieces this large: a child writes many events at once.
 constexpr std::size_t read_size = 64 * 1024;
 
+// While the channel is quiet this long, what the child wrote to its output
+// files meanwhile is copied: a test that writes as it runs is seen as it runs.
+constexpr auto quiet_copy_interval = std::chrono::milliseconds(50);
+
 // A child tells of a test past its time limit itself, with the test's stack;
 // the parent ends the child on its own only this long after the limit, when
 // the child could not tell (it is stuck as a whole).
@@ -174,6 +178,10 @@ class Supervisor {
         IoResult<int> status = finish_supervised_process(child);
         if (!status)
             return status.error();
+        // What the child (or a process it started) wrote last comes before
+        // the report of how it ended.
+        QOR_TRY(on_event_(RunEvent{RunEvent::Flush{}}));
+        QOR_TRY(child.output.copy_all());
         return run.end(ids, *status);
     }
 
@@ -187,16 +195,14 @@ class Supervisor {
         IoStatus follow() {
             std::string chunk(read_size, '\0');
             while (true) {
-                QOR_TRY(wait_for_input());
-                const ssize_t got = ::read(child_.events_fd, chunk.data(), chunk.size());
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got < 0)
-                    return IoError::last_os_error();
-                if (got == 0)
+                IoResult<bool> input = wait_for_input();
+                if (!input)
+                    return input.error();
+                IoResult<bool> open = *input ? read_messages(chunk) : copy_while_quiet(chunk);
+                if (!open)
+                    return open.error();
+                if (!*open)
                     return {};
-                decoder_.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
-                QOR_TRY(handle_messages());
             }
         }
 
@@ -242,28 +248,77 @@ class Supervisor {
             return kill_process(child_.pid);
         }
 
-        // Waits until the channel has bytes (or has closed); past the time
-        // limit of a running test, ends the child first.
-        IoStatus wait_for_input() {
+        // Waits until the channel has bytes or has closed (true), or until it
+        // has been quiet for the copy interval (false); past the time limit
+        // of a running test, ends the child first.
+        IoResult<bool> wait_for_input() {
             while (true) {
-                // Without a deadline the read itself waits.
-                const std::optional<Clock::time_point> deadline = next_deadline();
-                if (!deadline)
-                    return {};
-                const auto left = *deadline - Clock::now();
-                if (left <= Clock::duration::zero()) {
-                    QOR_TRY(end_child());
-                    continue;
+                auto wait = std::chrono::milliseconds(quiet_copy_interval);
+                if (const std::optional<Clock::time_point> deadline = next_deadline()) {
+                    const auto left = *deadline - Clock::now();
+                    if (left <= Clock::duration::zero()) {
+                        QOR_TRY(end_child());
+                        continue;
+                    }
+                    wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(left));
                 }
-                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-                const int timeout_ms = static_cast<int>(std::min<decltype(ms)>(ms, 60'000));
                 pollfd watched{child_.events_fd, POLLIN, 0};
-                const int ready = ::poll(&watched, 1, timeout_ms);
+                const int ready = ::poll(&watched, 1, static_cast<int>(wait.count()));
                 if (ready > 0)
-                    return {};
-                if (ready < 0 && errno != EINTR)
+                    return true;
+                if (ready == 0)
+                    return false;
+                if (errno != EINTR)
                     return IoError::last_os_error();
             }
+        }
+
+        // Reads what the channel holds and handles the messages it
+        // completes; false once the channel has closed.
+        IoResult<bool> read_messages(std::string& chunk) {
+            while (true) {
+                const ssize_t got = ::read(child_.events_fd, chunk.data(), chunk.size());
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0)
+                    return IoError::last_os_error();
+                if (got == 0)
+                    return false;
+                decoder_.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+                QOR_TRY(handle_messages());
+                return true;
+            }
+        }
+
+        // Copies what the child wrote while the channel was quiet. The files
+        // are measured first: the messages about events before those bytes
+        // were written are then in the channel, and are reported before them.
+        IoResult<bool> copy_while_quiet(std::string& chunk) {
+            IoResult<OutputSizes> sizes =
+                output_sizes(child_.output.standard_output(), child_.output.standard_error());
+            if (!sizes)
+                return sizes.error();
+            while (true) {
+                pollfd watched{child_.events_fd, POLLIN, 0};
+                const int ready = ::poll(&watched, 1, 0);
+                if (ready < 0 && errno == EINTR)
+                    continue;
+                if (ready < 0)
+                    return IoError::last_os_error();
+                if (ready == 0)
+                    break;
+                IoResult<bool> open = read_messages(chunk);
+                if (!open || !*open)
+                    return open;
+            }
+            QOR_TRY(copy_output_up_to(*sizes));
+            return true;
+        }
+
+        // What the report holds goes out first: the bytes copied follow it.
+        IoStatus copy_output_up_to(OutputSizes sizes) {
+            QOR_TRY(supervisor_.on_event_(RunEvent{RunEvent::Flush{}}));
+            return child_.output.copy_up_to(sizes);
         }
 
         std::optional<Clock::time_point> next_deadline() const {
@@ -328,14 +383,11 @@ class Supervisor {
             return supervisor_.send_result(std::move(result.completion));
         }
 
-        IoStatus handle(ChildMessage::Flush& flush) {
-            QOR_TRY(supervisor_.on_event_(RunEvent{RunEvent::Flush{flush.acknowledge}}));
-            // A child that has ended cannot take the acknowledgement; its
-            // status tells how it ended.
-            if (flush.acknowledge)
-                (void)write_all_fd(child_.commands_fd, std::string_view("\n", 1));
-            return {};
+        IoStatus handle(ChildMessage::Flush& /*flush*/) {
+            return supervisor_.on_event_(RunEvent{RunEvent::Flush{}});
         }
+
+        IoStatus handle(ChildMessage::Output& output) { return copy_output_up_to(output.sizes); }
 
         IoStatus handle(ChildMessage::CrashOutput& crash) {
             QOR_TRY(test(crash.test_id));

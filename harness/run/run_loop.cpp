@@ -36,8 +36,8 @@ IoStatus send_result(const RunEventHandler& on_event, TestCompletion completion)
 
 // Sent before the loop waits and before a test's body may run: the report
 // may hold lines until then, and lines that follow each other leave together.
-IoStatus send_flush(const RunEventHandler& on_event, bool before_bodies) {
-    return on_event(RunEvent{RunEvent::Flush{before_bodies}});
+IoStatus send_flush(const RunEventHandler& on_event) {
+    return on_event(RunEvent{RunEvent::Flush{}});
 }
 
 // One test at a time: no deadlines, so no Timeout is ever sent. The report
@@ -47,7 +47,7 @@ IoStatus run_serially(const RunConfig& config, bool force_ignore, std::span<cons
     const auto channel = std::make_shared<CompletionChannel>();
     for (const QueuedTest& selected : queue) {
         QOR_TRY(send_wait(on_event, selected.meta));
-        QOR_TRY(send_flush(on_event, true));
+        QOR_TRY(send_flush(on_event));
         StartedTest started =
             start_test(config, force_ignore, selected.test_id, selected, channel, nullptr);
         if (started.run_here)
@@ -105,7 +105,7 @@ class ParallelRun {
             gates.push_back(std::make_shared<StartGate>());
             started = start(*next++, gates.back(), runs_here);
         }
-        const IoStatus flushed = started.ok() ? send_flush(on_event_, !gates.empty()) : IoStatus();
+        const IoStatus flushed = started.ok() ? send_flush(on_event_) : IoStatus();
         // Opened whatever happened: no thread may wait for good.
         for (const auto& gate : gates)
             gate->open();
@@ -141,7 +141,7 @@ class ParallelRun {
     // whose warning deadline has passed meanwhile and that is still running.
     IoResult<TestCompletion> wait_for_completion() {
         while (true) {
-            QOR_TRY(send_flush(on_event_, false));
+            QOR_TRY(send_flush(on_event_));
             if (warnings_.empty())
                 return channel_->receive();
             std::optional<TestCompletion> completion =

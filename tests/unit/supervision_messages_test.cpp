@@ -36,8 +36,9 @@ std::vector<ChildMessage> every_kind_of_message() {
         {ChildMessage::Result{completion(4, Outcome::ignored(), std::nullopt, "")}},
         {ChildMessage::Result{
             completion(5, Outcome::time_limit_exceeded(), std::chrono::seconds(3), "slow\n")}},
-        {ChildMessage::Flush{false}},
-        {ChildMessage::Flush{true}},
+        {ChildMessage::Flush{}},
+        {ChildMessage::Output{{0, 0}}},
+        {ChildMessage::Output{{1ULL << 40, 17}}},
         {ChildMessage::CrashOutput{6, "printed before the abort\n"}},
         {ChildMessage::Done{}},
         {ChildMessage::TimedOut{7, "printed before the hang\nstack backtrace:\n"}},
@@ -52,8 +53,8 @@ void expect_same(const ChildMessage& sent, const ChildMessage& received) {
     if (const auto* warned = std::get_if<ChildMessage::LongRunning>(&sent.value)) {
         EXPECT_EQ(warned->test_id, std::get<ChildMessage::LongRunning>(received.value).test_id);
     }
-    if (const auto* flush = std::get_if<ChildMessage::Flush>(&sent.value)) {
-        EXPECT_EQ(flush->acknowledge, std::get<ChildMessage::Flush>(received.value).acknowledge);
+    if (const auto* output = std::get_if<ChildMessage::Output>(&sent.value)) {
+        EXPECT_EQ(output->sizes, std::get<ChildMessage::Output>(received.value).sizes);
     }
     if (const auto* crash = std::get_if<ChildMessage::CrashOutput>(&sent.value)) {
         const auto& got = std::get<ChildMessage::CrashOutput>(received.value);

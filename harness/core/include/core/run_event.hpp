@@ -50,11 +50,8 @@ struct RunEvent {
         TestCompletion completion;
     };
     //! The loop is about to start a test or to wait for one: what has been
-    //! reported so far must be out. With `before_bodies`, test bodies run
-    //! next: what they write to the terminal themselves must follow it.
-    struct Flush {
-        bool before_bodies = false;
-    };
+    //! reported so far must be out.
+    struct Flush {};
     std::variant<FilteredOut, Filtered, Wait, Timeout, Result, Flush> value;
 };
 

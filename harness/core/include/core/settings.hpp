@@ -120,7 +120,8 @@ inline constexpr Setting<TestIsolation> test_isolation{
 inline constexpr Setting<std::size_t> test_timeout{"QOR_TEST_TIMEOUT", SettingBytes::utf8_only,
                                                    parse_thread_count};
 //! Set by a supervising process for its child only: the descriptors of the
-//! child's end of the supervision channel ("COMMANDS,EVENTS").
+//! child's end of the supervision channel and of its output files
+//! ("COMMANDS,EVENTS,STDOUT,STDERR").
 inline constexpr Setting<std::string> supervised_channel{"QOR_TEST_SUPERVISED_CHANNEL",
                                                          SettingBytes::utf8_only, parse_text};
 

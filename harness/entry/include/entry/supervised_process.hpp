@@ -6,18 +6,22 @@
 #include <string>
 
 #include "core/io_error.hpp"
+#include "entry/child_output.hpp"
 
 namespace qor {
 
-//! A started child and the parent's ends of its channel (close-on-exec).
+//! A started child, the parent's ends of its channel (close-on-exec) and
+//! the files its standard output and error write into.
 struct SupervisedProcess {
     pid_t pid = -1;
-    int commands_fd = -1;  //!< the parent writes the plan and acknowledgements here
+    int commands_fd = -1;  //!< the parent writes the plan here
     int events_fd = -1;    //!< the child's messages arrive here
+    ChildOutputFiles output;
 };
 
 //! Starts this executable again with this process's arguments and
-//! environment, plus the supervision channel's setting naming its ends.
+//! environment, plus the supervision channel's setting naming its ends and
+//! its output files, which it gets as its standard output and error.
 IoResult<SupervisedProcess> start_supervised_process();
 
 //! Closes the parent's ends of the channel and waits for the child to end;

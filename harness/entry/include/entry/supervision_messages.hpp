@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/run_event.hpp"
+#include "entry/child_output.hpp"
 
 namespace qor {
 
@@ -43,10 +44,12 @@ struct ChildMessage {
     struct Result {
         TestCompletion completion;
     };
-    //! What has been sent must be reported now; with `acknowledge`, the
-    //! child waits for a byte saying it has been (test bodies run next).
-    struct Flush {
-        bool acknowledge = false;
+    //! What has been sent must be reported now.
+    struct Flush {};
+    //! The child's output files had grown this far before the messages
+    //! that follow: the bytes up to here come first.
+    struct Output {
+        OutputSizes sizes;
     };
     //! A test's captured output, sent just before a panic ends the process.
     struct CrashOutput {
@@ -61,7 +64,7 @@ struct ChildMessage {
         std::size_t test_id = 0;
         std::string output;
     };
-    std::variant<Started, LongRunning, Result, Flush, CrashOutput, Done, TimedOut> value;
+    std::variant<Started, LongRunning, Result, Flush, Output, CrashOutput, Done, TimedOut> value;
 };
 
 //! Appends `plan` to `out` as one length-prefixed record.
