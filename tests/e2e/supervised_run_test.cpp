@@ -204,8 +204,9 @@ TEST(SupervisedTimeLimit, ATestPastItShowsItsOutputAndWhereItsThreadWas) {
         << result.out;
 }
 
-// The child waits for the parent's report of a test's start before its body
-// runs, at any thread count: a write straight to the terminal follows it.
+// A test's write straight to its standard output lands after the report of
+// its start, at any thread count, though the child runs on without waiting
+// for the parent to write that report.
 class SupervisedDirectWrite : public testing::TestWithParam<std::string> {};
 
 TEST_P(SupervisedDirectWrite, FollowsTheReportOfItsTestsStart) {

@@ -1,0 +1,135 @@
+// What tests write to descriptors 1 and 2 themselves, in a supervised run
+// (QOR_TEST_ISOLATION=process): the supervising process copies it from its
+// child, and it lands where an unsupervised run puts it, byte for byte.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_process.hpp"
+#include "test_paths.hpp"
+
+namespace {
+
+using qor_test::ProcessResult;
+
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+Environment isolation(const std::string& mode) {
+    return {{"QOR_TEST_ISOLATION", mode},
+            {"QOR_TEST_NOCAPTURE", std::nullopt},
+            {"QOR_BACKTRACE", std::nullopt},
+            {"QOR_TEST_UNSTABLE", "1"}};
+}
+
+// The run's duration is all that may differ between two runs.
+std::string without_duration(std::string text) {
+    for (const std::string head : {"; finished in ", "\"exec_time\": "}) {
+        const std::size_t at = text.rfind(head);
+        if (at == std::string::npos)
+            continue;
+        const std::size_t from = at + head.size();
+        text.erase(from, text.find_first_not_of("0123456789.", from) - from);
+    }
+    return text;
+}
+
+struct Shape {
+    const char* name;
+    //! The suite's standard error goes where its standard output goes (`2>&1`).
+    bool one_file;
+    std::vector<std::string> arguments;
+};
+
+class SupervisedOwnOutput : public testing::TestWithParam<Shape> {};
+
+ProcessResult run(const Shape& shape, const std::string& mode) {
+    if (!shape.one_file)
+        return qor_test::run_process(test_paths::misbehaving_suite, shape.arguments,
+                                     {.environment = isolation(mode)});
+    std::vector<std::string> arguments = {"-c", "exec \"$0\" \"$@\" 2>&1",
+                                          test_paths::misbehaving_suite};
+    arguments.insert(arguments.end(), shape.arguments.begin(), shape.arguments.end());
+    return qor_test::run_process("/bin/sh", arguments, {.environment = isolation(mode)});
+}
+
+TEST_P(SupervisedOwnOutput, LandsAsInAnUnsupervisedRun) {
+    const ProcessResult unsupervised = run(GetParam(), "thread");
+    const ProcessResult supervised = run(GetParam(), "process");
+    EXPECT_EQ(supervised.exit_code, unsupervised.exit_code) << supervised.err;
+    EXPECT_EQ(without_duration(supervised.out), without_duration(unsupervised.out));
+    EXPECT_EQ(supervised.err, unsupervised.err);
+    EXPECT_NE(supervised.out.find("own output: "), std::string::npos) << supervised.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, SupervisedOwnOutput,
+    testing::Values(
+        // Sharing a file, the two descriptors' writes keep their order.
+        Shape{"alternating_in_one_file",
+              true,
+              {"--ignored", "--exact", "own_output_alternates_between_descriptors"}},
+        Shape{"alternating_in_two_files",
+              false,
+              {"--ignored", "--exact", "own_output_alternates_between_descriptors"}},
+        Shape{"large_between_reports",
+              false,
+              {"--ignored", "--exact", "--test-threads", "1",
+               "own_output_alternates_between_descriptors", "own_output_is_large"}},
+        Shape{"json_events", false,
+              {"--ignored", "--exact", "--test-threads", "1", "-Z", "unstable-options",
+               "--format", "json", "own_output_alternates_between_descriptors",
+               "own_output_is_large"}}),
+    [](const testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+
+// What a test wrote before it ended the child comes before its failure.
+TEST(SupervisedOwnOutputOfATestThatEndsTheChild, PrecedesItsFailure) {
+    const ProcessResult result =
+        run({"", true, {"--ignored", "--exact", "--test-threads", "1", "own_output_then_aborts"}},
+            "process");
+    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_NE(result.out.find("test own_output_then_aborts ... own output: before the "
+                              "abort\nFAILED\n"),
+              std::string::npos)
+        << result.out;
+}
+
+// A test that writes as it runs is seen as it runs, not when it ends: the
+// test waits until its line has reached the run's output.
+TEST(SupervisedOwnOutputWhileTheTestRuns, ReachesTheRunsOutput) {
+    const qor_test::TempDir directory;
+    const std::string seen = directory.file("seen");
+    Environment environment = isolation("process");
+    environment["QOR_SEEN_FILE"] = seen;
+    qor_test::BackgroundProcess suite(test_paths::misbehaving_suite,
+                                      {"--ignored", "--exact", "--test-threads", "1",
+                                       "own_output_waits_to_be_seen"},
+                                      {.environment = environment});
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool seen_in_time = false;
+    while (!seen_in_time && std::chrono::steady_clock::now() < give_up) {
+        seen_in_time = suite.output_so_far().find("own output: waiting to be seen\n") !=
+                       std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(seen_in_time) << suite.output_so_far();
+    // Made in any case: the test ends either way.
+    const int made = ::open(seen.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_NE(made, -1);
+    ::close(made);
+    const ProcessResult result = suite.wait();
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("test own_output_waits_to_be_seen ... own output: waiting to be "
+                              "seen\nok\n"),
+              std::string::npos)
+        << result.out;
+}
+
+}  // namespace
