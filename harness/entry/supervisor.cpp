@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <thread>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,6 +26,15 @@ using Clock = std::chrono::steady_clock;
 
 // The channel is read in pieces this large: a child writes many events at once.
 constexpr std::size_t read_size = 64 * 1024;
+
+// After a small read the parent pauses before it reads again, so that the
+// events of several tests arrive in one read: each time the parent wakes it
+// takes a processor from the tests. 2,000 tests of 1 ms at 2 threads took
+// 1.00 times as long as unsupervised with the pause, 1.08 times without. A
+// large read means the child writes fast: the parent reads on at once, and
+// the channel never waits for it.
+constexpr auto gathering_pause = std::chrono::milliseconds(1);
+constexpr std::size_t small_read = 4096;
 
 // While the channel is quiet this long, what the child wrote to its output
 // files meanwhile is copied: a test that writes as it runs is seen as it runs.
@@ -203,6 +213,8 @@ class Supervisor {
                     return open.error();
                 if (!*open)
                     return {};
+                if (*input && last_read_ < small_read)
+                    std::this_thread::sleep_for(gathering_pause);
             }
         }
 
@@ -284,6 +296,7 @@ class Supervisor {
                     return IoError::last_os_error();
                 if (got == 0)
                     return false;
+                last_read_ = static_cast<std::size_t>(got);
                 decoder_.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
                 QOR_TRY(handle_messages());
                 return true;
@@ -421,6 +434,8 @@ class Supervisor {
         //! Tests the child said ran past the limit.
         std::unordered_set<std::size_t> told_timed_out_;
         bool killed_ = false;
+        //! The size of the channel's last read.
+        std::size_t last_read_ = 0;
         bool done_ = false;
         Clock::time_point killed_at_;
     };
