@@ -100,7 +100,8 @@ IoStatus ChildOutputFiles::copy_up_to(OutputSizes sizes) {
     for (std::size_t i = 0; i < files_.size(); ++i) {
         File& file = files_[i];
         while (file.copied < ends[i]) {
-            piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(ends[i] - file.copied, copy_size)));
+            piece.resize(static_cast<std::size_t>(
+                std::min<std::uint64_t>(ends[i] - file.copied, copy_size)));
             const ssize_t got =
                 ::pread(file.fd, piece.data(), piece.size(), static_cast<off_t>(file.copied));
             if (got < 0 && errno == EINTR)

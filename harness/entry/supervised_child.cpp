@@ -259,8 +259,8 @@ void run_supervised_child(RunConfig config, std::span<const TestCase> table,
     // The processes the tests start must not hold the channel open: the
     // parent learns of this process's end from the channel's end. They get
     // the output files as their standard output and error alone.
-    for (const int fd : {ends.commands_fd, ends.events_fd, ends.standard_output_file,
-                         ends.standard_error_file}) {
+    for (const int fd :
+         {ends.commands_fd, ends.events_fd, ends.standard_output_file, ends.standard_error_file}) {
         if (::fcntl(fd, F_SETFD, FD_CLOEXEC) == -1)
             exit_process(101);
     }
@@ -293,8 +293,7 @@ void run_supervised_child(RunConfig config, std::span<const TestCase> table,
     // The last results are reported before the end actions run: an end
     // action that ends the process must not take them with it, and what one
     // writes to the terminal itself follows them, as a body's writes do.
-    if (!ran || !channel.flush() || !run_end_actions() ||
-        !channel.send_now({ChildMessage::Done{}}))
+    if (!ran || !channel.flush() || !run_end_actions() || !channel.send_now({ChildMessage::Done{}}))
         exit_process(101);
     exit_process(0);
 }

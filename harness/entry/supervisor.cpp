@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
-#include <thread>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>

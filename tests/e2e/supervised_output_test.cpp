@@ -83,10 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
               false,
               {"--ignored", "--exact", "--test-threads", "1",
                "own_output_alternates_between_descriptors", "own_output_is_large"}},
-        Shape{"json_events", false,
-              {"--ignored", "--exact", "--test-threads", "1", "-Z", "unstable-options",
-               "--format", "json", "own_output_alternates_between_descriptors",
-               "own_output_is_large"}}),
+        Shape{"json_events",
+              false,
+              {"--ignored", "--exact", "--test-threads", "1", "-Z", "unstable-options", "--format",
+               "json", "own_output_alternates_between_descriptors", "own_output_is_large"}}),
     [](const testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
 
 // What a test wrote before it ended the child comes before its failure.
@@ -108,15 +108,15 @@ TEST(SupervisedOwnOutputWhileTheTestRuns, ReachesTheRunsOutput) {
     const std::string seen = directory.file("seen");
     Environment environment = isolation("process");
     environment["QOR_SEEN_FILE"] = seen;
-    qor_test::BackgroundProcess suite(test_paths::misbehaving_suite,
-                                      {"--ignored", "--exact", "--test-threads", "1",
-                                       "own_output_waits_to_be_seen"},
-                                      {.environment = environment});
+    qor_test::BackgroundProcess suite(
+        test_paths::misbehaving_suite,
+        {"--ignored", "--exact", "--test-threads", "1", "own_output_waits_to_be_seen"},
+        {.environment = environment});
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool seen_in_time = false;
     while (!seen_in_time && std::chrono::steady_clock::now() < give_up) {
-        seen_in_time = suite.output_so_far().find("own output: waiting to be seen\n") !=
-                       std::string::npos;
+        seen_in_time =
+            suite.output_so_far().find("own output: waiting to be seen\n") != std::string::npos;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(seen_in_time) << suite.output_so_far();

@@ -13,8 +13,8 @@ namespace qor {
 //! The child's ends of the supervision channel, inherited from the parent,
 //! and its own descriptors of the files behind its standard output and error.
 struct SupervisionChannel {
-    int commands_fd = -1;         //!< the parent's plan arrives here
-    int events_fd = -1;           //!< the child's messages leave here
+    int commands_fd = -1;           //!< the parent's plan arrives here
+    int events_fd = -1;             //!< the child's messages leave here
     int standard_output_file = -1;  //!< what descriptor 1 writes into
     int standard_error_file = -1;   //!< what descriptor 2 writes into
 };
