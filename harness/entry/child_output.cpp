@@ -94,6 +94,17 @@ void ChildOutputFiles::close_all() {
     files_.clear();
 }
 
+IoStatus ChildOutputFiles::release_copied(File& file) {
+    if (file.copied - file.released < release_size)
+        return {};
+    if (::fallocate(file.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                    static_cast<off_t>(file.released),
+                    static_cast<off_t>(file.copied - file.released)) == -1)
+        return IoError::last_os_error();
+    file.released = file.copied;
+    return {};
+}
+
 IoStatus ChildOutputFiles::copy_up_to(OutputSizes sizes) {
     const std::uint64_t ends[] = {sizes.standard_output, sizes.standard_error};
     std::string piece;
@@ -114,13 +125,7 @@ IoStatus ChildOutputFiles::copy_up_to(OutputSizes sizes) {
             QOR_TRY(write_all_fd(file.destination,
                                  std::string_view(piece.data(), static_cast<std::size_t>(got))));
             file.copied += static_cast<std::uint64_t>(got);
-        }
-        if (file.copied - file.released >= release_size) {
-            if (::fallocate(file.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
-                            static_cast<off_t>(file.released),
-                            static_cast<off_t>(file.copied - file.released)) == -1)
-                return IoError::last_os_error();
-            file.released = file.copied;
+            QOR_TRY(release_copied(file));
         }
     }
     return {};

@@ -58,6 +58,8 @@ class ChildOutputFiles {
     };
     explicit ChildOutputFiles(std::vector<File> files) : files_(std::move(files)) {}
     void close_all();
+    //! Gives the copied bytes of `file` back to the system once enough have gathered.
+    static IoStatus release_copied(File& file);
 
     std::vector<File> files_;
 };
