@@ -72,8 +72,9 @@ IoResult<RunPlan> read_plan(int fd) {
 //
 // Each batch of messages starts with how far the output files had grown, when
 // they grew since the last batch: the bytes before that were written before
-// the batch's events happened. The main thread gathers a batch from the first
-// event after a flush, when no body has run since the last one ended.
+// the batch's events happened. At one thread no body runs between a batch's
+// first event and its flush, so a test's own writes fall between the reports
+// of its start and of its result, as in an unsupervised run.
 class ChildChannel {
   public:
     explicit ChildChannel(SupervisionChannel ends) : ends_(ends) {}

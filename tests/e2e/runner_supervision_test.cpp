@@ -121,9 +121,10 @@ class RunnerSupervision : public ::testing::Test {
         return options;
     }
 
-    // The first runner's start in the trace, waited for up to 10 s.
+    // The first runner's start in the trace, waited for up to 60 s: under the
+    // thread sanitizer, beside other tests, a start once took more than 10 s.
     std::optional<TraceEvent> first_start() const {
-        for (const Clock::time_point deadline = Clock::now() + 10s; Clock::now() < deadline;
+        for (const Clock::time_point deadline = Clock::now() + 60s; Clock::now() < deadline;
              std::this_thread::sleep_for(10ms)) {
             for (const TraceEvent& event : read_trace(trace_path)) {
                 if (event.event == "start")
