@@ -75,23 +75,10 @@ IoResult<ChildOutputFiles> ChildOutputFiles::create() {
 ChildOutputFiles::ChildOutputFiles(ChildOutputFiles&& other) noexcept
     : files_(std::exchange(other.files_, {})) {}
 
-ChildOutputFiles& ChildOutputFiles::operator=(ChildOutputFiles&& other) noexcept {
-    if (this != &other) {
-        close_all();
-        files_ = std::exchange(other.files_, {});
-    }
-    return *this;
-}
-
 ChildOutputFiles::~ChildOutputFiles() {
-    close_all();
-}
-
-void ChildOutputFiles::close_all() {
     // Everything wanted from the files has been copied; closing frees them.
     for (const File& file : files_)
         (void)::close(file.fd);
-    files_.clear();
 }
 
 IoStatus ChildOutputFiles::release_copied(File& file) {
@@ -131,11 +118,8 @@ IoStatus ChildOutputFiles::copy_up_to(OutputSizes sizes) {
     return {};
 }
 
-IoStatus ChildOutputFiles::copy_all() {
-    IoResult<OutputSizes> sizes = output_sizes(standard_output(), standard_error());
-    if (!sizes)
-        return sizes.error();
-    return copy_up_to(*sizes);
+IoResult<OutputSizes> ChildOutputFiles::sizes() const {
+    return output_sizes(standard_output(), standard_error());
 }
 
 IoResult<OutputSizes> output_sizes(int standard_output_file, int standard_error_file) {

@@ -38,16 +38,16 @@ IoResult<std::vector<std::string>> own_arguments() {
 
 // This process's environment with the channel's setting in place of any it
 // holds: the channel's ends, then the child's own descriptors of its output files.
-std::vector<std::string> child_environment(int commands_fd, int events_fd,
-                                           const ChildOutputFiles& output) {
+std::vector<std::string> child_environment(int commands_fd, int events_fd, int output_fd,
+                                           int error_fd) {
     const std::string prefix = fmt::format("{}=", settings::supervised_channel.name);
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0)
             environment.emplace_back(*entry);
     }
-    environment.push_back(fmt::format("{}{},{},{},{}", prefix, commands_fd, events_fd,
-                                      output.standard_output(), output.standard_error()));
+    environment.push_back(
+        fmt::format("{}{},{},{},{}", prefix, commands_fd, events_fd, output_fd, error_fd));
     return environment;
 }
 
@@ -85,7 +85,8 @@ IoResult<SupervisedProcess> start_supervised_process() {
     }
     const int child_output = output.value().standard_output();
     const int child_error = output.value().standard_error();
-    std::vector<std::string> environment = child_environment(commands[0], events[1], *output);
+    std::vector<std::string> environment =
+        child_environment(commands[0], events[1], child_output, child_error);
     const std::vector<char*> argv = pointers_to(*arguments);
     const std::vector<char*> envp = pointers_to(environment);
 

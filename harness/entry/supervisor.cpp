@@ -190,8 +190,7 @@ class Supervisor {
             return status.error();
         // What the child (or a process it started) wrote last comes before
         // the report of how it ended.
-        QOR_TRY(on_event_(RunEvent{RunEvent::Flush{}}));
-        QOR_TRY(child.output.copy_all());
+        QOR_TRY(run.copy_rest_of_output());
         return run.end(ids, *status);
     }
 
@@ -208,14 +207,30 @@ class Supervisor {
                 IoResult<bool> input = wait_for_input();
                 if (!input)
                     return input.error();
-                IoResult<bool> open = *input ? read_messages(chunk) : copy_while_quiet(chunk);
-                if (!open)
-                    return open.error();
-                if (!*open)
+                if (!*input) {
+                    IoResult<bool> open = copy_while_quiet(chunk);
+                    if (!open)
+                        return open.error();
+                    if (!*open)
+                        return {};
+                    continue;
+                }
+                IoResult<std::size_t> got = read_messages(chunk);
+                if (!got)
+                    return got.error();
+                if (*got == 0)
                     return {};
-                if (*input && last_read_ < small_read)
+                if (*got < small_read)
                     std::this_thread::sleep_for(gathering_pause);
             }
+        }
+
+        //! Copies everything the child's output files hold now.
+        IoStatus copy_rest_of_output() {
+            IoResult<OutputSizes> sizes = child_.output.sizes();
+            if (!sizes)
+                return sizes.error();
+            return copy_output_up_to(*sizes);
         }
 
         ChildEnd end(const std::vector<std::size_t>& ids, int wait_status) {
@@ -286,8 +301,8 @@ class Supervisor {
         }
 
         // Reads what the channel holds and handles the messages it
-        // completes; false once the channel has closed.
-        IoResult<bool> read_messages(std::string& chunk) {
+        // completes; how many bytes were read, 0 once the channel has closed.
+        IoResult<std::size_t> read_messages(std::string& chunk) {
             while (true) {
                 const ssize_t got = ::read(child_.events_fd, chunk.data(), chunk.size());
                 if (got < 0 && errno == EINTR)
@@ -295,11 +310,10 @@ class Supervisor {
                 if (got < 0)
                     return IoError::last_os_error();
                 if (got == 0)
-                    return false;
-                last_read_ = static_cast<std::size_t>(got);
+                    return std::size_t{0};
                 decoder_.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
                 QOR_TRY(handle_messages());
-                return true;
+                return static_cast<std::size_t>(got);
             }
         }
 
@@ -307,8 +321,7 @@ class Supervisor {
         // are measured first: the messages about events before those bytes
         // were written are then in the channel, and are reported before them.
         IoResult<bool> copy_while_quiet(std::string& chunk) {
-            IoResult<OutputSizes> sizes =
-                output_sizes(child_.output.standard_output(), child_.output.standard_error());
+            IoResult<OutputSizes> sizes = child_.output.sizes();
             if (!sizes)
                 return sizes.error();
             while (true) {
@@ -320,9 +333,11 @@ class Supervisor {
                     return IoError::last_os_error();
                 if (ready == 0)
                     break;
-                IoResult<bool> open = read_messages(chunk);
-                if (!open || !*open)
-                    return open;
+                IoResult<std::size_t> got = read_messages(chunk);
+                if (!got)
+                    return got.error();
+                if (*got == 0)
+                    return false;
             }
             QOR_TRY(copy_output_up_to(*sizes));
             return true;
@@ -434,8 +449,6 @@ class Supervisor {
         //! Tests the child said ran past the limit.
         std::unordered_set<std::size_t> told_timed_out_;
         bool killed_ = false;
-        //! The size of the channel's last read.
-        std::size_t last_read_ = 0;
         bool done_ = false;
         Clock::time_point killed_at_;
     };

@@ -29,7 +29,9 @@ Environment isolation(const std::string& mode) {
             {"QOR_TEST_UNSTABLE", "1"}};
 }
 
-// The run's duration is all that may differ between two runs.
+// The run's duration is all that may differ between two runs. A search from
+// the end, not qor_test::normalised: its regular expressions over the several
+// MiB of the large case made it take 7 s instead of 1 s in the debug build.
 std::string without_duration(std::string text) {
     for (const std::string head : {"; finished in ", "\"exec_time\": "}) {
         const std::size_t at = text.rfind(head);

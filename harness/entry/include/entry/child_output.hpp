@@ -33,7 +33,7 @@ class ChildOutputFiles {
     static IoResult<ChildOutputFiles> create();
 
     ChildOutputFiles(ChildOutputFiles&& other) noexcept;
-    ChildOutputFiles& operator=(ChildOutputFiles&& other) noexcept;
+    ChildOutputFiles& operator=(ChildOutputFiles&& other) = delete;
     ChildOutputFiles(const ChildOutputFiles&) = delete;
     ChildOutputFiles& operator=(const ChildOutputFiles&) = delete;
     ~ChildOutputFiles();
@@ -43,10 +43,10 @@ class ChildOutputFiles {
     //! The same for standard error; the same descriptor when they are shared.
     int standard_error() const { return files_.back().fd; }
 
+    //! How far the files have grown.
+    IoResult<OutputSizes> sizes() const;
     //! Copies what the child wrote up to `sizes` and was not copied yet.
     IoStatus copy_up_to(OutputSizes sizes);
-    //! Copies everything the files hold now.
-    IoStatus copy_all();
 
   private:
     struct File {
@@ -57,7 +57,6 @@ class ChildOutputFiles {
         std::uint64_t released = 0;
     };
     explicit ChildOutputFiles(std::vector<File> files) : files_(std::move(files)) {}
-    void close_all();
     //! Gives the copied bytes of `file` back to the system once enough have gathered.
     static IoStatus release_copied(File& file);
 
