@@ -14,6 +14,7 @@ packages=(
   python3-junitparser                  # reading merged JUnit documents as build servers do
   clang-14 libclang-rt-14-dev          # fuzz targets, the lint stage's clang 14 build
   clang-format                         # the lint stage's format check
+  ccache                               # compiler cache shared by every checkout
 )
 
 missing=()

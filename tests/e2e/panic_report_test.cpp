@@ -242,9 +242,9 @@ TEST(FullBacktrace, ShowsEveryFrameWithItsAddressAndNoNote) {
                        "qor::catch_panic(std::function<void ()> const&, "
                        "std::optional<qor::PanicLocation>)"),
               backtrace.names.size());
-    // Full mode shows the debug information's path unchanged: absolute.
+    // Full mode shows the debug information's path unchanged.
     EXPECT_NE(result.err.find("                               at " +
-                              std::string(test_paths::source_dir) + "/" + probe_source + ":"),
+                              std::string(test_paths::debug_source_dir) + "/" + probe_source + ":"),
               std::string::npos);
     EXPECT_EQ(result.err.find("note:"), std::string::npos);
 }
