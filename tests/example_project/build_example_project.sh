@@ -41,8 +41,10 @@ run_example_tests() {
 
 step "install the harness alone into $prefix"
 rm -rf "$prefix"
+# Through the compiler cache where the machine has one: its objects are those
+# a plain build makes, and a rerun on the same sources compiles nothing.
 (cd "$source_dir" && cmake --fresh --preset install -B "$work/harness" "${hidden[@]}" \
-  -DCMAKE_CXX_COMPILER="${compilers[0]}" >/dev/null)
+  -DCMAKE_CXX_COMPILER="${compilers[0]}" -DQOR_COMPILER_CACHE=ON >/dev/null)
 cmake --build "$work/harness"
 cmake --install "$work/harness" --prefix "$prefix" >/dev/null
 
