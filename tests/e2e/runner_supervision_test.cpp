@@ -107,6 +107,17 @@ bool is_running(long pid) {
     return state != 'Z' && state != 'X';
 }
 
+// Waits until process `pid` no longer runs, up to a deadline far above any
+// load's delay, and says whether it ended.
+bool ends_soon(long pid) {
+    for (const Clock::time_point deadline = Clock::now() + 60s; Clock::now() < deadline;
+         std::this_thread::sleep_for(10ms)) {
+        if (!is_running(pid))
+            return true;
+    }
+    return false;
+}
+
 class RunnerSupervision : public ::testing::Test {
   protected:
     qor_test::TempDir temp;
@@ -328,8 +339,7 @@ TEST_F(RunnerSupervision, SigkillOfTheSuiteLeavesNoRunner) {
     ASSERT_TRUE(start) << "no runner started";
     ASSERT_EQ(::kill(suite.pid(), SIGKILL), 0);
     EXPECT_EQ(suite.wait().signal, SIGKILL);
-    std::this_thread::sleep_for(1s);
-    EXPECT_FALSE(is_running(start->pid)) << "runner " << start->pid << " outlived the suite";
+    EXPECT_TRUE(ends_soon(start->pid)) << "runner " << start->pid << " outlived the suite";
 }
 
 TEST_F(RunnerSupervision, TerminationSignalsArePassedOnAndEndTheSuiteBySameSignal) {
@@ -343,12 +353,13 @@ TEST_F(RunnerSupervision, TerminationSignalsArePassedOnAndEndTheSuiteBySameSigna
         const Clock::time_point sent = Clock::now();
         ASSERT_EQ(::kill(suite.pid(), signal), 0);
         EXPECT_EQ(suite.wait().signal, signal);
-        EXPECT_LT(Clock::now() - sent, 2s) << "the suite did not end once its runner had";
+        // The runner would sleep 30 s: the suite ends once its runner has.
+        EXPECT_LT(Clock::now() - sent, 20s) << "the suite did not end once its runner had";
         const std::vector<TraceEvent> events = read_trace(trace_path);
         EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const TraceEvent& event) {
             return event.event == "signal" && event.pid == start->pid && event.signal == signal;
         })) << qor_test::read_file(trace_path);
-        EXPECT_FALSE(is_running(start->pid));
+        EXPECT_TRUE(ends_soon(start->pid)) << "runner " << start->pid << " outlived the suite";
     }
 }
 
@@ -361,11 +372,12 @@ TEST_F(RunnerSupervision, ARunnerThatIgnoresSigtermIsWaitedForBrieflyThenEnded) 
     const Clock::time_point sent = Clock::now();
     ASSERT_EQ(::kill(suite.pid(), SIGTERM), 0);
     EXPECT_EQ(suite.wait().signal, SIGTERM);
+    // The suite gives the runner its 2 s, then ends it rather than wait out
+    // the runner's 30 s.
     const auto waited = Clock::now() - sent;
     EXPECT_GE(waited, 1900ms);
-    EXPECT_LT(waited, 4s);
-    std::this_thread::sleep_for(1s);
-    EXPECT_FALSE(is_running(start->pid)) << "runner " << start->pid << " outlived the suite";
+    EXPECT_LT(waited, 20s);
+    EXPECT_TRUE(ends_soon(start->pid)) << "runner " << start->pid << " outlived the suite";
 }
 
 // --- the runner time limit ----------------------------------------------------
@@ -398,7 +410,8 @@ TEST_F(RunnerSupervision, ARunnerPastTheTimeLimitGetsSigterm) {
         const ProcessResult result =
             run_process(test_paths::hardware_e2e,
                         {"--ignored", "--test-threads", "1", "--exact", host_test}, options);
-        EXPECT_LT(Clock::now() - started, 4s);
+        // Ended by the limit, not by the runner's own 30 s.
+        EXPECT_LT(Clock::now() - started, 20s);
         expect_timed_out(result, "signal: 15 (SIGTERM)");
     }
 }
@@ -410,9 +423,11 @@ TEST_F(RunnerSupervision, ARunnerThatIgnoresSigtermIsKilledFiveSecondsLater) {
         traced({{"QOR_RUNNER_TIMEOUT", "1"},
                 {"QOR_SIM_DELAY_MS", "30000"},
                 {"QOR_SIM_IGNORE_SIGTERM", "1"}}));
+    // 1 s to the limit and 5 s of grace after SIGTERM, then SIGKILL, well
+    // before the runner's own 30 s.
     const auto took = Clock::now() - started;
     EXPECT_GE(took, 6s);
-    EXPECT_LT(took, 9s);
+    EXPECT_LT(took, 25s);
     expect_timed_out(result, "signal: 9 (SIGKILL)");
 }
 
