@@ -59,6 +59,29 @@ for compiler in "${compilers[@]}"; do
 done
 
 pc_dir=$(dirname "$(find "$prefix" -name qor_harness.pc)")
+step "the package carries its version: pkg-config and find_package check it"
+version=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --modversion qor_harness)
+[ "$version" = 1.0.0 ] || { echo "pkg-config --modversion: $version, expected 1.0.0"; exit 1; }
+PKG_CONFIG_PATH="$pc_dir" pkg-config --atleast-version=1.0 qor_harness
+if PKG_CONFIG_PATH="$pc_dir" pkg-config --atleast-version=1.1 qor_harness; then
+  echo "pkg-config took version 1.0.0 for a request of 1.1"
+  exit 1
+fi
+for request in 2.0 1.1; do
+  refused="$work/refused-$request"
+  mkdir -p "$refused"
+  printf 'cmake_minimum_required(VERSION 3.25)\nproject(refused LANGUAGES CXX)\nfind_package(qor_harness %s REQUIRED)\n' \
+    "$request" >"$refused/CMakeLists.txt"
+  if output=$(cmake --fresh -S "$refused" -B "$refused/build" -DCMAKE_PREFIX_PATH="$prefix" 2>&1); then
+    echo "find_package(qor_harness $request) took version 1.0.0"
+    exit 1
+  fi
+  grep -q "qor_harnessConfig.cmake, version: 1.0.0" <<<"$output" || {
+    echo "$output"
+    echo "find_package(qor_harness $request) failed for another reason than the version"
+    exit 1
+  }
+done
 for compiler in "${compilers[@]}"; do
   build="$work/pkg-config-$(basename "$compiler")"
   step "build the example with $compiler and pkg-config, without CMake"
