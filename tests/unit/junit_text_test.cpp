@@ -31,8 +31,9 @@ TEST(SplitClassName, DependsOnTheTestKind) {
         {"tiles::map::round_trips", TestKind::unit, "tiles::map", "round_trips"},
         {"tiles::round_trips", TestKind::unit, "tiles", "round_trips"},
         {"round_trips", TestKind::unit, "root", "round_trips"},
-        {" src/lib.rs - Tile::new (line 4) ", TestKind::doc, "src/lib.rs", "Tile::new (line 4)"},
-        {"src/lib.rs - a - b", TestKind::doc, "src/lib.rs", "a - b"},
+        {" include/tile.hpp - Tile::Tile (line 4) ", TestKind::doc, "include/tile.hpp",
+         "Tile::Tile (line 4)"},
+        {"src/tile.cpp - a - b", TestKind::doc, "src/tile.cpp", "a - b"},
         {" lonely ", TestKind::doc, "doc", "lonely"},
         {"whatever::it::is", TestKind::other, "unknown", "whatever::it::is"},
     };
