@@ -18,6 +18,14 @@ IoResult<LogFile> LogFile::create(const std::string& path, ExpectedFile expected
     return LogFile(*fd);
 }
 
+IoResult<LogFile> LogFile::create_new(const std::string& path, std::string_view what) {
+    IoResult<int> fd =
+        open_checked(path, O_WRONLY | O_CREAT | O_EXCL, 0666, ExpectedFile::regular, what);
+    if (!fd)
+        return fd.error();
+    return LogFile(*fd);
+}
+
 LogFile::LogFile(LogFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 LogFile::~LogFile() {

@@ -111,13 +111,17 @@ IoResult<bool> run_tests(const RunConfig& given, std::span<const TestCase> tests
     std::optional<PartialFileRemovedOnExit> partial_report;
     std::optional<std::string> partial_report_file;
     if (const std::optional<std::string> path = read_setting(settings::xml_output_file).text) {
-        partial_report_file = partial_report_path(*path);
-        partial_report.emplace(*partial_report_file);
+        IoResult<std::string> partial = partial_report_path(*path);
+        if (!partial)
+            return partial.error();
+        partial_report_file = *partial;
         IoResult<std::unique_ptr<ReportWriter>> with_file =
-            ReportFileWriter::create(std::move(writer), *path,
+            ReportFileWriter::create(std::move(writer), *path, std::move(*partial),
                                      {.executable = config.executable_name, .shard = config.shard});
         if (!with_file)
             return with_file.error();
+        // Only a file this run made is removed on the way out.
+        partial_report.emplace(*partial_report_file);
         writer = std::move(*with_file);
     }
     RunReporter reporter(*writer, std::move(log_file), config.show_output);

@@ -2,10 +2,9 @@
 
 namespace qor {
 
-IoResult<std::unique_ptr<FileOutput>> FileOutput::create(const std::string& path,
-                                                         ExpectedFile expected,
-                                                         std::string_view what) {
-    IoResult<LogFile> file = LogFile::create(path, expected, what);
+IoResult<std::unique_ptr<FileOutput>> FileOutput::create_new(const std::string& path,
+                                                             std::string_view what) {
+    IoResult<LogFile> file = LogFile::create_new(path, what);
     if (!file)
         return file.error();
     return std::make_unique<FileOutput>(std::move(*file));

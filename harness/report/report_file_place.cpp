@@ -1,10 +1,12 @@
 #include "report/report_file_place.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -52,8 +54,18 @@ IoStatus clear_report_file(const std::string& path) {
     return {};
 }
 
-std::string partial_report_path(const std::string& path) {
-    return fmt::format("{}.partial-{}", path, ::getpid());
+IoResult<std::string> partial_report_path(const std::string& path) {
+    std::uint64_t random = 0;
+    ssize_t got = 0;
+    do {
+        got = ::getrandom(&random, sizeof random, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return IoError::last_os_error();
+    // getrandom gives up to 256 bytes whole once the pool is ready, as it
+    // is in any process that reaches a test run; a short read would leave
+    // bits at zero, which only makes the name less random.
+    return fmt::format("{}.partial-{}-{:016x}", path, ::getpid(), random);
 }
 
 IoStatus move_report_into_place(const std::string& partial, const std::string& path) {

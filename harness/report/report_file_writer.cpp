@@ -33,15 +33,16 @@ std::string utc_timestamp() {
 }  // namespace
 
 IoResult<std::unique_ptr<ReportWriter>> ReportFileWriter::create(
-    std::unique_ptr<ReportWriter> writer, const std::string& path, ReportFileSuite suite) {
+    std::unique_ptr<ReportWriter> writer, const std::string& path, std::string partial,
+    ReportFileSuite suite) {
     IoResult<std::string> host = host_name();
     if (!host)
         return host.error();
     suite.hostname = std::move(*host);
-    std::string partial = partial_report_path(path);
-    // The engine names a file to create: a FIFO or device there is refused.
+    // Never a file someone else made: whoever made it could read or replace
+    // the document before it is renamed into place.
     IoResult<std::unique_ptr<FileOutput>> file =
-        FileOutput::create(partial, ExpectedFile::regular, settings::xml_output_file.name);
+        FileOutput::create_new(partial, settings::xml_output_file.name);
     if (!file)
         return file.error();
     return std::unique_ptr<ReportWriter>(new ReportFileWriter(

@@ -66,17 +66,19 @@ TEST(ReportFileWriter, DocumentGetsIntoPlaceWholeWhenTheRunEnds) {
 
     qor_test::TempDir temp;
     const std::string path = temp.file("report.xml");
+    const std::string partial = qor::partial_report_path(path).value();
     RecordedOutput json_beside_file;
     auto writer = qor::ReportFileWriter::create(
-        std::make_unique<qor::JsonEventWriter>(memory_output(json_beside_file)), path, suite);
+        std::make_unique<qor::JsonEventWriter>(memory_output(json_beside_file)), path, partial,
+        suite);
     ASSERT_TRUE(writer.ok()) << writer.error().describe();
     EXPECT_FALSE(exists(path));
-    EXPECT_TRUE(exists(qor::partial_report_path(path)));
+    EXPECT_TRUE(exists(partial));
     const qor::IoResult<bool> passed = run(**writer);
     ASSERT_TRUE(passed.ok()) << passed.error().describe();
     EXPECT_FALSE(passed.value());
     EXPECT_EQ(json_beside_file.text, json_alone.text);
-    EXPECT_FALSE(exists(qor::partial_report_path(path)));
+    EXPECT_FALSE(exists(partial));
 
     const std::string document = qor_test::read_file(path);
     for (const char* piece : {
@@ -103,7 +105,8 @@ TEST(ReportFileWriter, RunThatNeverEndsLeavesNoFileAtAll) {
     {
         RecordedOutput recorded;
         auto writer = qor::ReportFileWriter::create(
-            std::make_unique<qor::JsonEventWriter>(memory_output(recorded)), path, suite);
+            std::make_unique<qor::JsonEventWriter>(memory_output(recorded)), path,
+            qor::partial_report_path(path).value(), suite);
         ASSERT_TRUE(writer.ok());
         ASSERT_TRUE((*writer)->begin_run(1, std::nullopt).ok());
         ASSERT_TRUE((*writer)->flush().ok());
@@ -115,24 +118,56 @@ TEST(ReportFileWriter, RunThatNeverEndsLeavesNoFileAtAll) {
 TEST(ReportFileWriter, ErrorsOfTheFileAreTheRunsErrors) {
     qor_test::TempDir temp;
     RecordedOutput recorded;
+    const std::string nowhere = temp.file("no/such/dir/report.xml");
     auto missing_directory = qor::ReportFileWriter::create(
-        std::make_unique<qor::JunitReportWriter>(memory_output(recorded)),
-        temp.file("no/such/dir/report.xml"), suite);
+        std::make_unique<qor::JunitReportWriter>(memory_output(recorded)), nowhere,
+        qor::partial_report_path(nowhere).value(), suite);
     ASSERT_FALSE(missing_directory.ok());
     EXPECT_EQ(missing_directory.error().os_code(), ENOENT);
 
     // The final path turned into a directory while the run went on: the
     // rename fails, and the partial file goes with the writer.
     const std::string path = temp.file("report.xml");
+    const std::string partial = qor::partial_report_path(path).value();
     auto writer = qor::ReportFileWriter::create(
-        std::make_unique<qor::JsonEventWriter>(memory_output(recorded)), path, suite);
+        std::make_unique<qor::JsonEventWriter>(memory_output(recorded)), path, partial, suite);
     ASSERT_TRUE(writer.ok());
     ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
     const qor::IoResult<bool> result = run(**writer);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().os_code(), EISDIR) << result.error().describe();
     (*writer).reset();
-    EXPECT_FALSE(exists(qor::partial_report_path(path)));
+    EXPECT_FALSE(exists(partial));
+}
+
+// Someone who could guess the partial name and make that file first would own
+// the document; the name cannot be guessed, and a file or link that is there
+// all the same is refused and left alone.
+TEST(ReportFileWriter, PartialFileIsNeverOneSomeoneElseMade) {
+    qor_test::TempDir temp;
+    const std::string path = temp.file("report.xml");
+    const std::string first = qor::partial_report_path(path).value();
+    const std::string second = qor::partial_report_path(path).value();
+    const std::string prefix = path + ".partial-" + std::to_string(::getpid()) + "-";
+    EXPECT_TRUE(first.starts_with(prefix)) << first;
+    EXPECT_TRUE(second.starts_with(prefix)) << second;
+    EXPECT_NE(first, second);
+
+    const std::string target = temp.file("elsewhere");
+    std::ofstream(target) << "kept";
+    ASSERT_EQ(::symlink(target.c_str(), second.c_str()), 0);
+    std::ofstream(first) << "planted";
+    for (const std::string& planted : {first, second}) {
+        SCOPED_TRACE(planted);
+        RecordedOutput recorded;
+        auto writer = qor::ReportFileWriter::create(
+            std::make_unique<qor::JsonEventWriter>(memory_output(recorded)), path, planted, suite);
+        ASSERT_FALSE(writer.ok());
+        EXPECT_EQ(writer.error().os_code(), EEXIST) << writer.error().describe();
+    }
+    EXPECT_EQ(qor_test::read_file(first), "planted");
+    EXPECT_EQ(qor_test::read_file(target), "kept");
+    EXPECT_FALSE(exists(path));
 }
 
 TEST(ReportFileWriter, ErrorOfTheChosenFormatLeavesNoFile) {
@@ -142,7 +177,8 @@ TEST(ReportFileWriter, ErrorOfTheChosenFormatLeavesNoFile) {
     recorded.failing_write = 1;
     {
         auto writer = qor::ReportFileWriter::create(
-            std::make_unique<qor::JunitReportWriter>(memory_output(recorded)), path, suite);
+            std::make_unique<qor::JunitReportWriter>(memory_output(recorded)), path,
+            qor::partial_report_path(path).value(), suite);
         ASSERT_TRUE(writer.ok());
         const qor::IoStatus begun = (*writer)->begin_run(1, std::nullopt);
         ASSERT_FALSE(begun.ok());

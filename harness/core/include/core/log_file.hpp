@@ -22,6 +22,10 @@ class LogFile {
     static IoResult<LogFile> create(const std::string& path,
                                     ExpectedFile expected = ExpectedFile::any,
                                     std::string_view what = "--logfile");
+    //! Creates the file at `path`, which must not exist yet: anything already
+    //! there, a file or a link someone else made, is refused with the Os
+    //! error EEXIST and left as it is. Opened otherwise as `create` opens.
+    static IoResult<LogFile> create_new(const std::string& path, std::string_view what);
 
     LogFile(LogFile&& other) noexcept;
     LogFile& operator=(LogFile&&) = delete;

@@ -11,14 +11,14 @@
 namespace qor {
 
 //! Holds what is appended until `flush`, which writes it to the file with one
-//! write-all; no colour. The file is created (or emptied) as the log file is.
+//! write-all; no colour. The file is always a new one (the report file's
+//! partial document).
 class FileOutput : public ConsoleOutput {
   public:
-    //! Creates the file at `path`, or empties it when it exists, opened as
-    //! LogFile::create opens it (`expected` and `what` as there).
-    static IoResult<std::unique_ptr<FileOutput>> create(const std::string& path,
-                                                        ExpectedFile expected,
-                                                        std::string_view what);
+    //! Creates the file at `path`, which must not exist yet, as
+    //! LogFile::create_new does.
+    static IoResult<std::unique_ptr<FileOutput>> create_new(const std::string& path,
+                                                            std::string_view what);
 
     explicit FileOutput(LogFile file) : file_(std::move(file)), sink_(file_.fd()) {}
 

@@ -17,9 +17,11 @@ namespace qor {
 //! there, if anything.
 IoStatus clear_report_file(const std::string& path);
 
-//! The name the document of `path` has while it is written: in the same
-//! directory, so that the rename is atomic, and unique to this process.
-std::string partial_report_path(const std::string& path);
+//! A name for the document of `path` while it is written: in the same
+//! directory, so that the rename is atomic, with this process's id and 64
+//! random bits, so that nobody can make a file of that name in advance.
+//! The error when no random bits can be had.
+IoResult<std::string> partial_report_path(const std::string& path);
 
 //! Renames the complete document at `partial` to `path`, replacing whatever is there.
 IoStatus move_report_into_place(const std::string& partial, const std::string& path);

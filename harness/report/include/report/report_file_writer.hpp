@@ -20,10 +20,12 @@ class ReportFileWriter : public ReportWriter {
   public:
     //! Wraps `writer` so that a run is also written as the report file's
     //! document (see report_file_document.hpp) for `suite` (its hostname is
-    //! filled in here) to `path`. The partial file beside `path` is created
-    //! now; the error when it cannot be.
+    //! filled in here) to `path`. The document is written at `partial` (a
+    //! name from partial_report_path), created now and exclusively: the
+    //! error when it cannot be, or when something is there already.
     static IoResult<std::unique_ptr<ReportWriter>> create(std::unique_ptr<ReportWriter> writer,
                                                           const std::string& path,
+                                                          std::string partial,
                                                           ReportFileSuite suite);
     //! Removes the partial file when the document never got into place.
     ~ReportFileWriter() override;
