@@ -53,6 +53,11 @@ void start_process() {
     // Writing to a closed pipe must fail with EPIPE instead of killing the process.
     if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)
         fail_start("fatal runtime error: cannot ignore SIGPIPE: ");
+    // Writing past the file-size limit (ulimit -f) must fail with EFBIG, an
+    // I/O error the run reports, instead of killing the process half-way
+    // through a report file. Runners get the action they were started with.
+    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+        fail_start("fatal runtime error: cannot ignore SIGXFSZ: ");
     // A SIGCHLD ignored by whoever started the process would make the kernel
     // reap child processes itself, and every wait for one fail with ECHILD.
     if (std::signal(SIGCHLD, SIG_DFL) == SIG_ERR)

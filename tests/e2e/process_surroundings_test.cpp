@@ -475,4 +475,27 @@ TEST(LogFile, StandardOutputThroughDevStdoutGetsTheLogLines) {
     EXPECT_EQ(normalised(result.out, hide_places), expected);
 }
 
+// --- a limit on the size of files ------------------------------------------------
+
+// A report file that grows past `ulimit -f` is an I/O error of the run, as a
+// full disk is: the error line and status 101, and no file left behind, where
+// the limit's signal would end the process mid-document.
+TEST(FileSizeLimit, ReportFilePastItIsAnIoErrorAndLeavesNoFile) {
+    qor_test::TempDir temp;
+    const std::string report = temp.file("report.xml");
+    ProcessOptions options = quiet_environment();
+    options.environment["XML_OUTPUT_FILE"] = report;
+    const ProcessResult result = run_process(
+        "/bin/sh",
+        {"-c", "ulimit -f 1 && exec \"$0\" --test-threads 1", test_paths::fixture_suite},
+        options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, 101) << result.err;
+    EXPECT_NE(result.err.find("error: io error when running tests: Os { code: 27, kind: "
+                              "FileTooLarge, message: \"File too large\" }\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_TRUE(fs::is_empty(temp.path())) << "a file was left in " << temp.path();
+}
+
 }  // namespace
