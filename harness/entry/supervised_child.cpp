@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -239,6 +240,10 @@ std::optional<SupervisionChannel> inherited_supervision_channel() {
     const std::optional<std::string> text = read_setting(settings::supervised_channel).value;
     if (!text)
         return std::nullopt;
+    // Read once, before any test runs: the processes the tests start must not
+    // take themselves for this process. unsetenv fails only for a name that
+    // is empty or holds '=', which this one does not.
+    (void)::unsetenv(std::string(settings::supervised_channel.name).c_str());
     int fds[4];
     std::string_view rest = *text;
     for (std::size_t i = 0; i < std::size(fds); ++i) {

@@ -240,6 +240,14 @@ TEST(SupervisedRunFailFast, StopsAtTheFirstTestThatEndsTheProcess) {
     EXPECT_EQ(result.out.find("ender_good_first"), std::string::npos) << result.out;
 }
 
+TEST(SupervisedRunChannel, NeverReachesTheProcessesATestStarts) {
+    const ProcessResult result = run_suite(
+        {"--ignored", "--exact", "started_process_sees_no_supervision_channel"}, supervised());
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("test result: ok. 1 passed; 0 failed;"), std::string::npos)
+        << result.out;
+}
+
 struct RefusedSetting {
     std::map<std::string, std::optional<std::string>> environment;
     std::string error;
