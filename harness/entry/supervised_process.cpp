@@ -1,10 +1,12 @@
 #include "entry/supervised_process.hpp"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -90,10 +92,18 @@ IoResult<SupervisedProcess> start_supervised_process() {
     const std::vector<char*> argv = pointers_to(*arguments);
     const std::vector<char*> envp = pointers_to(environment);
 
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        // Only async-signal-safe calls until exec: the child's ends and its
-        // output files stay open across it, the parent's ends close.
+        // Only async-signal-safe calls until exec. The child, and through it
+        // the runners and processes its tests start, ends with this process
+        // however it ends: SIGTERM when this thread is gone, which the
+        // child's runner supervision passes on to the runners before ending
+        // by it. A parent gone already has nobody to report to.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) == -1 || ::getppid() != parent)
+            ::_exit(127);
+        // The child's ends and its output files stay open across the exec,
+        // the parent's ends close.
         for (const int fd : {commands[0], events[1], child_output, child_error}) {
             if (::fcntl(fd, F_SETFD, 0) == -1)
                 ::_exit(127);

@@ -108,7 +108,8 @@ bool is_running(long pid) {
 }
 
 // Waits until process `pid` no longer runs, up to a deadline far above any
-// load's delay, and says whether it ended.
+// load's delay, and says whether it ended. The runners it watches would sleep
+// for 300 s: only their supervision ends them within the deadline.
 bool ends_soon(long pid) {
     for (const Clock::time_point deadline = Clock::now() + 60s; Clock::now() < deadline;
          std::this_thread::sleep_for(10ms)) {
@@ -334,7 +335,7 @@ TEST_F(RunnerSupervision, ALockPathThatIsNoRegularFileFailsTheTestWithoutWaiting
 TEST_F(RunnerSupervision, SigkillOfTheSuiteLeavesNoRunner) {
     BackgroundProcess suite(test_paths::hardware_e2e,
                             {"--ignored", "--test-threads", "2", "--exact", host_test},
-                            traced({{"QOR_SIM_DELAY_MS", "30000"}}));
+                            traced({{"QOR_SIM_DELAY_MS", "300000"}}));
     const std::optional<TraceEvent> start = first_start();
     ASSERT_TRUE(start) << "no runner started";
     ASSERT_EQ(::kill(suite.pid(), SIGKILL), 0);
@@ -347,13 +348,13 @@ TEST_F(RunnerSupervision, TerminationSignalsArePassedOnAndEndTheSuiteBySameSigna
         SCOPED_TRACE(signal);
         std::filesystem::remove(trace_path);
         BackgroundProcess suite(test_paths::hardware_e2e, {"--ignored", "--exact", host_test},
-                                traced({{"QOR_SIM_DELAY_MS", "30000"}}));
+                                traced({{"QOR_SIM_DELAY_MS", "300000"}}));
         const std::optional<TraceEvent> start = first_start();
         ASSERT_TRUE(start) << "no runner started";
         const Clock::time_point sent = Clock::now();
         ASSERT_EQ(::kill(suite.pid(), signal), 0);
         EXPECT_EQ(suite.wait().signal, signal);
-        // The runner would sleep 30 s: the suite ends once its runner has.
+        // The runner would sleep 300 s: the suite ends once its runner has.
         EXPECT_LT(Clock::now() - sent, 20s) << "the suite did not end once its runner had";
         const std::vector<TraceEvent> events = read_trace(trace_path);
         EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const TraceEvent& event) {
@@ -366,18 +367,35 @@ TEST_F(RunnerSupervision, TerminationSignalsArePassedOnAndEndTheSuiteBySameSigna
 TEST_F(RunnerSupervision, ARunnerThatIgnoresSigtermIsWaitedForBrieflyThenEnded) {
     BackgroundProcess suite(
         test_paths::hardware_e2e, {"--ignored", "--exact", host_test},
-        traced({{"QOR_SIM_DELAY_MS", "30000"}, {"QOR_SIM_IGNORE_SIGTERM", "1"}}));
+        traced({{"QOR_SIM_DELAY_MS", "300000"}, {"QOR_SIM_IGNORE_SIGTERM", "1"}}));
     const std::optional<TraceEvent> start = first_start();
     ASSERT_TRUE(start) << "no runner started";
     const Clock::time_point sent = Clock::now();
     ASSERT_EQ(::kill(suite.pid(), SIGTERM), 0);
     EXPECT_EQ(suite.wait().signal, SIGTERM);
     // The suite gives the runner its 2 s, then ends it rather than wait out
-    // the runner's 30 s.
+    // the runner's 300 s.
     const auto waited = Clock::now() - sent;
     EXPECT_GE(waited, 1900ms);
     EXPECT_LT(waited, 20s);
     EXPECT_TRUE(ends_soon(start->pid)) << "runner " << start->pid << " outlived the suite";
+}
+
+// In a supervised run the runner belongs to the child process that runs the
+// tests; the child ends with the suite, and the runner with the child.
+TEST_F(RunnerSupervision, ASupervisedSuiteLeavesNoRunnerHoweverItEnds) {
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove(trace_path);
+        BackgroundProcess suite(
+            test_paths::hardware_e2e, {"--ignored", "--exact", host_test},
+            traced({{"QOR_SIM_DELAY_MS", "300000"}, {"QOR_TEST_ISOLATION", "process"}}));
+        const std::optional<TraceEvent> start = first_start();
+        ASSERT_TRUE(start) << "no runner started";
+        ASSERT_EQ(::kill(suite.pid(), signal), 0);
+        EXPECT_EQ(suite.wait().signal, signal);
+        EXPECT_TRUE(ends_soon(start->pid)) << "runner " << start->pid << " outlived the suite";
+    }
 }
 
 // --- the runner time limit ----------------------------------------------------
