@@ -103,7 +103,9 @@ TEST(Comparisons, AllPass) {
     EXPECT_EQ(tiles::Lane{4}, tiles::Lane{4});
     int* nothing = nullptr;
     EXPECT_EQ(nullptr, nothing);
+    EXPECT_EQ(0, nothing);
     EXPECT_EQ(-1, -1L);
+    std::cout << "printed through gtest/gtest.h alone\n";
 }
 
 TEST(Comparisons, FailsThreeTimesAndGoesOn) {

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Both, Switches, testing::Bool());
 
 class TileShapes : public testing::TestWithParam<std::tuple<int, bool, std::string>> {
   protected:
-    void SetUp() override { area = std::get<0>(GetParam()) * std::get<0>(GetParam()); }
+    void SetUp() override { area = testing::get<0>(GetParam()) * std::get<0>(GetParam()); }
     int area = 0;
 };
 

@@ -21,7 +21,18 @@
 #include "gtest/compat/typed.hpp"
 #include "gtest/compat/unsupported.hpp"
 
+// Test files use std::cout and the tuple helpers through gtest/gtest.h alone.
+#include <iostream>
+#include <tuple>
+
 namespace testing {
+
+// Names test files reach through `testing::`, as with parameters that are tuples.
+using std::get;
+using std::make_tuple;
+using std::tuple;
+using std::tuple_element;
+using std::tuple_size;
 
 //! Takes the command line: keeps it for RUN_ALL_TESTS and removes the
 //! --gtest_ flags from it, leaving the rest for the caller's main.

@@ -45,15 +45,31 @@ AssertionResult truth(const T& value, const char* checked, bool expected) {
 template <typename T>
 concept PlainInteger = std::integral<T> && !std::same_as<T, bool>;
 
+//! Whether an integer and a pointer are equal, the integer standing for a
+//! null pointer as the literal 0 of `EXPECT_EQ(0, pointer)` does: only a
+//! null pointer equals 0, and no pointer equals another integer.
+template <qor::detail::Comparison op, typename Integer, typename Pointer>
+bool integer_meets_pointer(const Integer& integer, const Pointer& pointer) {
+    static_assert(op == qor::detail::Comparison::equal || op == qor::detail::Comparison::not_equal,
+                  "an integer and a pointer are compared only for equality");
+    const bool equal = integer == 0 && pointer == nullptr;
+    return op == qor::detail::Comparison::equal ? equal : !equal;
+}
+
 //! `left OP right` as the operator itself decides, except that two integers
 //! meet in their common type explicitly (the same result, without the
-//! signedness warning).
+//! signedness warning), and an integer beside a pointer is a null pointer
+//! constant (integer_meets_pointer).
 template <qor::detail::Comparison op, typename L, typename R>
 bool compared(const L& left, const R& right) {
     if constexpr (PlainInteger<L> && PlainInteger<R>) {
         using Common = std::common_type_t<L, R>;
         return qor::detail::holds_by_operator<op>(static_cast<Common>(left),
                                                   static_cast<Common>(right));
+    } else if constexpr (PlainInteger<L> && std::is_pointer_v<R>) {
+        return integer_meets_pointer<op>(left, right);
+    } else if constexpr (std::is_pointer_v<L> && PlainInteger<R>) {
+        return integer_meets_pointer<op>(right, left);
     } else {
         return qor::detail::holds_by_operator<op>(left, right);
     }
