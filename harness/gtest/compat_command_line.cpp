@@ -93,6 +93,13 @@ CommandLineTranslation translate_command_line(
         translation.error = std::move(message);
         return translation;
     };
+    // The test engines pass their test filter (Bazel's --test_filter) here;
+    // in a GoogleTest program it is a GoogleTest filter, which --gtest_filter
+    // on the command line overrides.
+    if (const char* engine_filter = environment("TESTBRIDGE_TEST_ONLY")) {
+        result.filter = std::string(engine_filter);
+        result.removed_settings.emplace_back("TESTBRIDGE_TEST_ONLY");
+    }
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (!is_compat_flag(argument)) {

@@ -15,7 +15,8 @@ struct CompatCommandLine {
     //! The harness's command line: the program name, the translated options,
     //! then every argument that is not a --gtest_ flag, in order.
     std::vector<std::string> arguments;
-    //! The --gtest_filter value, when given.
+    //! The GoogleTest filter: --gtest_filter's value, else that of the test
+    //! engines' TESTBRIDGE_TEST_ONLY, when either is given.
     std::optional<std::string> filter;
     //! --gtest_list_tests: print the listing instead of running.
     bool list_tests = false;
@@ -23,6 +24,9 @@ struct CompatCommandLine {
     long repeat = 1;
     //! Environment settings to set before the run (name, value).
     std::vector<std::pair<std::string, std::string>> settings;
+    //! Environment settings to remove before the run: those the filter took
+    //! over, which the harness would otherwise read in its own terms.
+    std::vector<std::string> removed_settings;
 };
 
 //! The translation, or an error line (without "error: ") naming what is wrong.

@@ -33,6 +33,10 @@ void apply_settings(const detail::CompatCommandLine& command_line) {
         if (::setenv(name.c_str(), value.c_str(), 1) != 0)
             fail_before_run("cannot set " + name + ": " + std::strerror(errno));
     }
+    for (const std::string& name : command_line.removed_settings) {
+        if (::unsetenv(name.c_str()) != 0)
+            fail_before_run("cannot remove " + name + ": " + std::strerror(errno));
+    }
 }
 
 std::vector<const detail::RegisteredTest*> selected_tests(

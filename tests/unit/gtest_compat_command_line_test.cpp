@@ -81,6 +81,22 @@ TEST(GtestCompatCommandLine, ValuesOfFilterRepeatListAndOutput) {
     EXPECT_EQ(translate({"--gtest_repeat=-1"}).command_line.repeat, -1);
 }
 
+// The engines' filter is a GoogleTest filter here, taken from the harness so
+// that it does not also select by the harness's own names.
+TEST(GtestCompatCommandLine, EngineFilterIsAGoogleTestFilterThatTheFlagOverrides) {
+    const CommandLineTranslation from_engine =
+        translate({}, {{"TESTBRIDGE_TEST_ONLY", "Tiles.*:-Tiles.Slow"}});
+    ASSERT_FALSE(from_engine.error);
+    EXPECT_EQ(from_engine.command_line.filter, "Tiles.*:-Tiles.Slow");
+    EXPECT_EQ(from_engine.command_line.removed_settings,
+              std::vector<std::string>{"TESTBRIDGE_TEST_ONLY"});
+    EXPECT_EQ(translate({"--gtest_filter=Lanes.*"}, {{"TESTBRIDGE_TEST_ONLY", "Tiles.*"}})
+                  .command_line.filter,
+              "Lanes.*");
+    EXPECT_FALSE(translate({}).command_line.filter);
+    EXPECT_TRUE(translate({}).command_line.removed_settings.empty());
+}
+
 TEST(GtestCompatCommandLine, ShuffleUnlocksUnstableOptionsUnlessAlreadyUnlocked) {
     EXPECT_EQ(translate({"--gtest_shuffle"}).command_line.settings,
               (Settings{{"QOR_TEST_UNSTABLE", "1"}}));
