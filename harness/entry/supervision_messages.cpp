@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace qor {
 namespace {
@@ -48,6 +50,22 @@ class Reader {
         return value;
     }
 
+    std::optional<std::chrono::nanoseconds> duration() {
+        const bool present = number() != 0;
+        const auto nanoseconds = static_cast<std::int64_t>(number());
+        if (!present)
+            return std::nullopt;
+        return std::chrono::nanoseconds(nanoseconds);
+    }
+
+    std::optional<std::string> optional_text() {
+        const bool present = number() != 0;
+        std::string taken = text();
+        if (!present)
+            return std::nullopt;
+        return taken;
+    }
+
     std::string text() {
         const std::uint64_t size = number();
         if (size > bytes_.size()) {
@@ -75,15 +93,28 @@ void append_body(std::string& out, const ChildMessage::LongRunning& long_running
     append_number(out, long_running.test_id);
 }
 
+void append_duration(std::string& out, std::optional<std::chrono::nanoseconds> duration) {
+    append_number(out, duration ? 1 : 0);
+    append_number(out, static_cast<std::uint64_t>(
+                           duration.value_or(std::chrono::nanoseconds::zero()).count()));
+}
+
+void append_optional_text(std::string& out, const std::optional<std::string>& text) {
+    append_number(out, text ? 1 : 0);
+    append_text(out, text.value_or(std::string()));
+}
+
+// Every field of the completion but `meta`, which the parent has from its own
+// copy of the test table.
 void append_body(std::string& out, const ChildMessage::Result& result) {
     const TestCompletion& completion = result.completion;
     append_number(out, completion.test_id);
     append_number(out, static_cast<std::uint64_t>(completion.outcome.kind));
     append_text(out, completion.outcome.message);
-    append_number(out, completion.duration ? 1 : 0);
-    append_number(out, static_cast<std::uint64_t>(
-                           completion.duration.value_or(std::chrono::nanoseconds::zero()).count()));
+    append_duration(out, completion.duration);
     append_text(out, completion.output);
+    append_duration(out, completion.run_time);
+    append_optional_text(out, completion.panic_message);
 }
 
 void append_body(std::string& out, const ChildMessage::CrashOutput& crash) {
@@ -153,11 +184,10 @@ std::optional<ChildMessage> decode_body(Kind kind, std::string_view body) {
             if (!outcome)
                 return std::nullopt;
             completion.outcome = {*outcome, reader.text()};
-            const bool timed = reader.number() != 0;
-            const auto nanoseconds = static_cast<std::int64_t>(reader.number());
-            if (timed)
-                completion.duration = std::chrono::nanoseconds(nanoseconds);
+            completion.duration = reader.duration();
             completion.output = reader.text();
+            completion.run_time = reader.duration();
+            completion.panic_message = reader.optional_text();
             message.value = ChildMessage::Result{std::move(completion)};
             break;
         }

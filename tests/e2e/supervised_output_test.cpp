@@ -7,6 +7,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,6 +133,28 @@ TEST(SupervisedOwnOutputWhileTheTestRuns, ReachesTheRunsOutput) {
                               "seen\nok\n"),
               std::string::npos)
         << result.out;
+}
+
+// The report file of a supervised run is the unsupervised one: failure
+// messages and output included, and each test's measured time, which
+// differs from run to run as the thread ids in panic messages do.
+TEST(SupervisedReportFile, IsTheUnsupervisedDocumentWithMeasuredTimes) {
+    qor_test::TempDir temp;
+    std::map<std::string, std::string> documents;
+    for (const std::string mode : {"thread", "process"}) {
+        Environment environment = isolation(mode);
+        environment["XML_OUTPUT_FILE"] = temp.file(mode + ".xml");
+        const ProcessResult result = qor_test::run_process(
+            test_paths::fixture_suite, {"--test-threads", "1"}, {.environment = environment});
+        EXPECT_EQ(result.exit_code, 101) << result.err;
+        documents[mode] = qor_test::read_file(temp.file(mode + ".xml"));
+    }
+    const std::regex measured(R"(time="[0-9.]*"|timestamp="[^"]*"|\(([0-9]+)\) panicked)");
+    EXPECT_EQ(std::regex_replace(documents["process"], measured, "<measured>"),
+              std::regex_replace(documents["thread"], measured, "<measured>"));
+    EXPECT_NE(documents["process"].find("<failure message=\""), std::string::npos);
+    const std::regex nonzero_time(R"(<testcase [^>]*time="0\.[0-9]*[1-9])");
+    EXPECT_TRUE(std::regex_search(documents["process"], nonzero_time)) << documents["process"];
 }
 
 }  // namespace

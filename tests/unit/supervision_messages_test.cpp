@@ -13,13 +13,31 @@ namespace qor {
 namespace {
 
 TestCompletion completion(std::size_t id, Outcome outcome,
-                          std::optional<std::chrono::nanoseconds> duration, std::string output) {
+                          std::optional<std::chrono::nanoseconds> duration, std::string output,
+                          std::optional<std::string> panic_message = std::nullopt) {
     TestCompletion made;
     made.test_id = id;
     made.outcome = std::move(outcome);
     made.duration = duration;
     made.output = std::move(output);
+    // Measured whether or not the run reports time: set even where `duration` is not.
+    made.run_time = duration.value_or(std::chrono::nanoseconds(id * 1'000'003));
+    made.panic_message = std::move(panic_message);
     return made;
+}
+
+// Every field of a completion, named: adding a field to TestCompletion stops
+// this from compiling until the field is carried by the channel (or, like
+// `meta`, said to be the parent's own) and compared below.
+void expect_same_completion(const TestCompletion& sent, const TestCompletion& got) {
+    const auto& [test_id, meta, outcome, duration, output, run_time, panic_message] = sent;
+    (void)meta;  // the parent fills it in from its own table
+    EXPECT_EQ(test_id, got.test_id);
+    EXPECT_EQ(outcome, got.outcome);
+    EXPECT_EQ(duration, got.duration);
+    EXPECT_EQ(output, got.output);
+    EXPECT_EQ(run_time, got.run_time);
+    EXPECT_EQ(panic_message, got.panic_message);
 }
 
 // Every kind of message, with texts that are empty, binary and large.
@@ -32,7 +50,9 @@ std::vector<ChildMessage> every_kind_of_message() {
         {ChildMessage::Result{completion(2, Outcome::failed(), std::chrono::nanoseconds(1'500),
                                          std::string("bytes\0with a nul\xff", 18))}},
         {ChildMessage::Result{completion(3, Outcome::failed_with_message("the reason"),
-                                         std::chrono::nanoseconds(0), std::string(70'000, 'x'))}},
+                                         std::chrono::nanoseconds(0), std::string(70'000, 'x'),
+                                         "Q760 host test runner failed with exit status: 1")}},
+        {ChildMessage::Result{completion(8, Outcome::failed(), std::nullopt, "", "")}},
         {ChildMessage::Result{completion(4, Outcome::ignored(), std::nullopt, "")}},
         {ChildMessage::Result{
             completion(5, Outcome::time_limit_exceeded(), std::chrono::seconds(3), "slow\n")}},
@@ -67,11 +87,8 @@ void expect_same(const ChildMessage& sent, const ChildMessage& received) {
         EXPECT_EQ(timed_out->output, got.output);
     }
     if (const auto* result = std::get_if<ChildMessage::Result>(&sent.value)) {
-        const TestCompletion& got = std::get<ChildMessage::Result>(received.value).completion;
-        EXPECT_EQ(result->completion.test_id, got.test_id);
-        EXPECT_EQ(result->completion.outcome, got.outcome);
-        EXPECT_EQ(result->completion.duration, got.duration);
-        EXPECT_EQ(result->completion.output, got.output);
+        expect_same_completion(result->completion,
+                               std::get<ChildMessage::Result>(received.value).completion);
     }
 }
 
