@@ -81,6 +81,9 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
         }
         return;
     }
+    // Known before any test runs, in a supervised child too: while the report
+    // is a document on standard output, runners print to standard error.
+    record_report_format(config.report_format);
     // A supervised run's child runs what its parent hands it and reports
     // nothing itself: the parent has selected, ordered and checked the run
     // (and owns the report file).
@@ -121,7 +124,6 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
     // not reported (or has failed) with the status the test chose.
     const ExitDuringRunGuard exit_guard;
     const TerminateDuringRunGuard terminate_guard;
-    record_report_format(config.report_format);
     if (runs_actions && !run_start_actions())
         exit_process(101);
     IoResult<bool> result = [&] {

@@ -541,25 +541,30 @@ TEST_F(RunnerSupervision, JsonAndJunitReportsStayWellFormedWhileRunnersPrint) {
     for (const std::string format : {"json", "junit"}) {
         for (const std::string threads : {"1", "2"}) {
             for (const bool failing : {false, true}) {
-                SCOPED_TRACE(format + " at " + threads + " threads" + (failing ? ", failing" : ""));
-                // The json and junit formats are unstable options.
-                ProcessOptions options = traced({{"QOR_TEST_UNSTABLE", "1"}});
-                if (failing)
-                    options.environment["QOR_SIM_EXIT"] = "1";
-                const ProcessResult result =
-                    run_process(test_paths::hardware_e2e,
-                                {"-Z", "unstable-options", "--format", format, "--ignored",
-                                 "--test-threads", threads},
-                                options);
-                EXPECT_EQ(result.exit_code, failing ? 101 : 0) << result.err;
-                EXPECT_FALSE(std::regex_search(result.out, std::regex("qor-[a-z]+-e2e: ")))
-                    << result.out;
-                EXPECT_NE(result.err.find("qor-host-e2e: "), std::string::npos) << result.err;
-                { std::ofstream(report_path) << result.out; }
-                const ProcessResult parsed =
-                    format == "json" ? run_process("/usr/bin/jq", {"-e", ".type", report_path})
-                                     : run_process("/usr/bin/xmllint", {"--noout", report_path});
-                EXPECT_EQ(parsed.exit_code, 0) << parsed.err << result.out;
+                for (const std::string isolation : {"thread", "process"}) {
+                    SCOPED_TRACE(format + " at " + threads + " threads" +
+                                 (failing ? ", failing" : "") + ", isolation " + isolation);
+                    // The json and junit formats are unstable options.
+                    ProcessOptions options =
+                        traced({{"QOR_TEST_UNSTABLE", "1"}, {"QOR_TEST_ISOLATION", isolation}});
+                    if (failing)
+                        options.environment["QOR_SIM_EXIT"] = "1";
+                    const ProcessResult result =
+                        run_process(test_paths::hardware_e2e,
+                                    {"-Z", "unstable-options", "--format", format, "--ignored",
+                                     "--test-threads", threads},
+                                    options);
+                    EXPECT_EQ(result.exit_code, failing ? 101 : 0) << result.err;
+                    EXPECT_FALSE(std::regex_search(result.out, std::regex("qor-[a-z]+-e2e: ")))
+                        << result.out;
+                    EXPECT_NE(result.err.find("qor-host-e2e: "), std::string::npos) << result.err;
+                    { std::ofstream(report_path) << result.out; }
+                    const ProcessResult parsed =
+                        format == "json"
+                            ? run_process("/usr/bin/jq", {"-e", ".type", report_path})
+                            : run_process("/usr/bin/xmllint", {"--noout", report_path});
+                    EXPECT_EQ(parsed.exit_code, 0) << parsed.err << result.out;
+                }
             }
         }
     }
