@@ -46,13 +46,14 @@ long kernel_thread_id() {
     return ::syscall(SYS_gettid);
 }
 
-// A fault the kernel raised (SIGSEGV, SIGBUS, SIGFPE, SIGILL), or SIGABRT
-// that the process raised itself (abort(), assert, the C library's checks).
+// A fault the kernel raised (SIGSEGV, SIGBUS, SIGFPE, SIGILL), or one of
+// these signals or SIGABRT that the process sent itself (abort(), assert, the
+// C library's checks, raise(SIGSEGV)): the crash of the thread it reaches.
 // The same signals sent by another process are not crashes of a test.
 bool is_crash(int signal, const siginfo_t& info) {
-    if (signal == SIGABRT)
-        return info.si_pid == ::getpid();
-    return raised_by_a_fault(info);
+    if (signal != SIGABRT && raised_by_a_fault(info))
+        return true;
+    return info.si_pid == ::getpid();
 }
 
 bool has_fault_address(int signal, const siginfo_t& info) {

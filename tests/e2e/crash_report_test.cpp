@@ -57,6 +57,8 @@ const std::vector<CrashKind>& crash_kinds() {
     static const std::vector<CrashKind> kinds = {
         {"crash_dereferences_null", SIGSEGV, "signal 11 (SIGSEGV)",
          "misbehaving: printed before the null dereference", true},
+        {"crash_raises_sigsegv", SIGSEGV, "signal 11 (SIGSEGV)",
+         "misbehaving: printed before raising SIGSEGV", false},
         {"crash_aborts", SIGABRT, "signal 6 (SIGABRT)", "misbehaving: printed before abort", false,
          false},
         {"crash_frees_twice", SIGABRT, "signal 6 (SIGABRT)",

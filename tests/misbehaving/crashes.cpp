@@ -3,6 +3,7 @@
 // what the test printed. Ignored: each ends the process, so a run selects one
 // of them (beside the tests that pass) by exact name.
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -23,6 +24,11 @@ QOR_TEST(crash_dereferences_null, .ignore = "crashes the process") {
     qor::println("misbehaving: printed before the null dereference");
     int* volatile nowhere = nullptr;
     *nowhere = 1;
+}
+
+QOR_TEST(crash_raises_sigsegv, .ignore = "crashes the process") {
+    qor::println("misbehaving: printed before raising SIGSEGV");
+    (void)std::raise(SIGSEGV);
 }
 
 QOR_TEST(crash_aborts, .ignore = "crashes the process") {
