@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The lint stage, run by CI before the builds: every tracked C++ file is clean
 # under clang-format, and the harness with all its tests builds with clang 14
-# (preset clang14: Debug, warnings as errors, output in target/clang14).
+# (preset clang14: Debug without debug information, which nothing runs,
+# warnings as errors, output in target/clang14).
 # Each step prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
