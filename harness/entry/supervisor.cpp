@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -119,6 +120,7 @@ class Supervisor {
                 continue;
             }
             if (end.interrupted.size() == 1) {
+                ++process_ends_reported_;
                 QOR_TRY(report_failure(end.interrupted.front(),
                                        describe_process_end(end.wait_status), end));
             } else if (end.interrupted.empty() && end.unstarted.size() == ids.size()) {
@@ -126,11 +128,35 @@ class Supervisor {
                     "Other", fmt::format("the test process ended before it ran a test: {}",
                                          describe_process_end_between_tests(end.wait_status)));
             } else if (!end.interrupted.empty()) {
-                // Any of them may have ended the process: each runs again
-                // alone, and the one that ends it is then known.
-                QOR_TRY(run_tests(std::move(end.interrupted), 1));
+                QOR_TRY(run_again_alone(std::move(end.interrupted),
+                                        describe_process_end(end.wait_status)));
             }
             ids = std::move(end.unstarted);
+        }
+        return {};
+    }
+
+    // Any of the tests that ran when the process ended may have ended it:
+    // each runs again alone, and the one that ends it is then known. Their
+    // results wait until all have run: when none ends the process alone, the
+    // tests ended it together, and each that passed alone fails, saying so.
+    // A crash never ends in a passing run.
+    IoStatus run_again_alone(std::vector<std::size_t> ids, const std::string& process_end) {
+        const std::size_t process_ends_before = process_ends_reported_;
+        held_results_.emplace();
+        const IoStatus ran = run_tests(std::move(ids), 1);
+        std::vector<TestCompletion> held = std::move(*held_results_);
+        held_results_.reset();
+        QOR_TRY(ran);
+        const bool reproduced = process_ends_reported_ != process_ends_before;
+        for (TestCompletion& completion : held) {
+            if (!reproduced && completion.outcome == Outcome::ok()) {
+                completion.outcome = Outcome::failed_with_message(
+                    fmt::format("{} while this test ran beside other tests; run again alone, it "
+                                "passed",
+                                process_end));
+            }
+            QOR_TRY(send_result(std::move(completion)));
         }
         return {};
     }
@@ -158,6 +184,10 @@ class Supervisor {
     }
 
     IoStatus send_result(TestCompletion completion) {
+        if (held_results_) {
+            held_results_->push_back(std::move(completion));
+            return {};
+        }
         if (config_.fail_fast && completion.outcome.is_failure())
             stopped_ = true;
         return on_event_(RunEvent{RunEvent::Result{std::move(completion)}});
@@ -460,6 +490,10 @@ class Supervisor {
     std::vector<std::size_t> order_;
     //! A failure ended a fail-fast run.
     bool stopped_ = false;
+    //! How many tests failed because the process ended while they ran alone.
+    std::size_t process_ends_reported_ = 0;
+    //! Results of tests run again alone, held until all of them have run.
+    std::optional<std::vector<TestCompletion>> held_results_;
 };
 
 }  // namespace

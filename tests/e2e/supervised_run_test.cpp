@@ -240,6 +240,24 @@ TEST(SupervisedRunFailFast, StopsAtTheFirstTestThatEndsTheProcess) {
     EXPECT_EQ(result.out.find("ender_good_first"), std::string::npos) << result.out;
 }
 
+// Two tests that crash the process only together: run again one at a time,
+// neither crashes, and both fail, saying what happened, rather than the run
+// passing over the crash.
+TEST(SupervisedRunCrash, ThatNoTestRepeatsAloneFailsTheTestsThatRanBesideIt) {
+    const ProcessResult result =
+        run_suite({"--ignored", "--exact", "--test-threads", "2", "together_takes_the_tile_away",
+                   "together_reads_the_tile"},
+                  {{"QOR_TEST_ISOLATION", "process"}});
+    EXPECT_EQ(result.exit_code, 101) << result.out << result.err;
+    EXPECT_EQ(occurrences(result.out,
+                          "while this test ran beside other tests; run again alone, "
+                          "it passed"),
+              2u)
+        << result.out;
+    EXPECT_NE(result.out.find("test result: FAILED. 0 passed; 2 failed;"), std::string::npos)
+        << result.out;
+}
+
 TEST(SupervisedRunChannel, NeverReachesTheProcessesATestStarts) {
     const ProcessResult result = run_suite(
         {"--ignored", "--exact", "started_process_sees_no_supervision_channel"}, supervised());
