@@ -78,11 +78,13 @@ IoStatus JunitReportWriter::test_finished(const TestCompletion& completion, cons
 }
 
 IoResult<bool> JunitReportWriter::end_run(const RunState& state) {
+    const std::vector<CollectedResult> results = std::exchange(results_, {});
     QOR_TRY(output_->append("<testsuites>"));
+    // The testcases the document holds: every test of a whole run, and only
+    // those that finished when a crash cut the run short.
     QOR_TRY(output_->append(fmt::format(
         R"(<testsuite name="test" package="test" id="0" errors="0" failures="{}" tests="{}" skipped="{}" >)",
-        state.failed_count, state.total_count, state.ignored_count)));
-    const std::vector<CollectedResult> results = std::exchange(results_, {});
+        state.failed_count, results.size(), state.ignored_count)));
     for (const CollectedResult& result : results) {
         QOR_TRY(write_testcase(result, state));
     }

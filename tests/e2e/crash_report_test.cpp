@@ -132,6 +132,16 @@ void expect_junit_with_the_crash(const CrashKind& kind, const std::string& docum
     EXPECT_TRUE(std::regex_search(
         document, std::regex("<testcase [^>]*name=\"" + std::string(passing_test) + "\"[^>]*/>")))
         << document;
+    // The suite's count is that of the testcases it holds, as readers total them.
+    std::smatch tests;
+    ASSERT_TRUE(
+        std::regex_search(document, tests, std::regex(R"re(<testsuite [^>]* tests="([0-9]+)")re")))
+        << document;
+    std::size_t testcases = 0;
+    for (std::size_t at = document.find("<testcase "); at != std::string::npos;
+         at = document.find("<testcase ", at + 1))
+        ++testcases;
+    EXPECT_EQ(tests[1].str(), std::to_string(testcases)) << document;
     // Where xmllint is not installed, only the checks above can be made.
     if (::access(xmllint, X_OK) == 0) {
         EXPECT_EQ(schema_problems(document), "");
@@ -195,10 +205,15 @@ TEST_F(CrashReport, JunitDocumentOnStandardOutputIsWholeAndValid) {
         SCOPED_TRACE(kind.test);
         if (handled_by_the_sanitizer(kind))
             continue;
-        const ProcessResult result = run_suite(crash_run(kind, "junit"));
+        // A third test, after the crash in the run's order, never runs: the
+        // document holds and counts the two that did.
+        std::vector<std::string> arguments = crash_run(kind, "junit");
+        arguments.push_back("ender_good_third");
+        const ProcessResult result = run_suite(arguments);
         EXPECT_EQ(result.signal, kind.signal) << result.err;
         expect_crash_named(kind, result.err);
         EXPECT_NE(result.out.find("failures=\"1\" tests=\"2\""), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("ender_good_third"), std::string::npos) << result.out;
         expect_junit_with_the_crash(kind, result.out);
     }
 }
