@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
-#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>

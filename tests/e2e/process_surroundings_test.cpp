@@ -486,8 +486,7 @@ TEST(FileSizeLimit, ReportFilePastItIsAnIoErrorAndLeavesNoFile) {
     ProcessOptions options = quiet_environment();
     options.environment["XML_OUTPUT_FILE"] = report;
     const ProcessResult result = run_process(
-        "/bin/sh",
-        {"-c", "ulimit -f 1 && exec \"$0\" --test-threads 1", test_paths::fixture_suite},
+        "/bin/sh", {"-c", "ulimit -f 1 && exec \"$0\" --test-threads 1", test_paths::fixture_suite},
         options);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_code, 101) << result.err;
