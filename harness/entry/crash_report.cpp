@@ -46,14 +46,16 @@ long kernel_thread_id() {
     return ::syscall(SYS_gettid);
 }
 
-// A fault the kernel raised (SIGSEGV, SIGBUS, SIGFPE, SIGILL), or one of
-// these signals or SIGABRT that the process sent itself (abort(), assert, the
-// C library's checks, raise(SIGSEGV)): the crash of the thread it reaches.
-// The same signals sent by another process are not crashes of a test.
+// A fault the kernel raised (SIGSEGV, SIGBUS, SIGFPE, SIGILL); SIGABRT that
+// the process raised itself (abort(), assert, the C library's checks); or one
+// of the fault signals a thread sent to itself (raise, tgkill), which is the
+// crash of that thread. The same signals sent by another process, or to the
+// process as a whole (kill, sigqueue), reach a thread that did not send
+// them, and are not crashes of a test.
 bool is_crash(int signal, const siginfo_t& info) {
-    if (signal != SIGABRT && raised_by_a_fault(info))
-        return true;
-    return info.si_pid == ::getpid();
+    if (signal == SIGABRT)
+        return info.si_pid == ::getpid();
+    return raised_by_a_fault(info) || (info.si_code == SI_TKILL && info.si_pid == ::getpid());
 }
 
 bool has_fault_address(int signal, const siginfo_t& info) {

@@ -125,8 +125,9 @@ struct SentSignalCase {
 
 class SentFaultSignal : public qor_test::WithoutCoreFiles {};
 
-// kill from another process, sigqueue and tgkill: none of them is a fault of
-// the suite's own, and each ends the run by its signal, never with success.
+// kill from another process and sigqueue to the whole process: neither is a
+// fault of the suite's own, and each ends the run by its signal, never with
+// success.
 TEST_F(SentFaultSignal, EndsTheRunByThatSignal) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer reports a fault signal's default action itself";
@@ -135,7 +136,6 @@ TEST_F(SentFaultSignal, EndsTheRunByThatSignal) {
         {"surroundings_is_sent_sigsegv_by_another_process", SIGSEGV},
         {"surroundings_is_sent_sigbus_by_another_process", SIGBUS},
         {"surroundings_queues_sigsegv_to_itself", SIGSEGV},
-        {"surroundings_sends_sigsegv_to_its_own_thread", SIGSEGV},
     };
     for (const SentSignalCase& c : cases) {
         SCOPED_TRACE(c.test);
@@ -145,6 +145,24 @@ TEST_F(SentFaultSignal, EndsTheRunByThatSignal) {
         EXPECT_EQ(result.out, "\nrunning 1 test\ntest " + std::string(c.test) + " ... ");
         EXPECT_EQ(result.err, "");
     }
+}
+
+// A fault signal a test's thread sends to itself (tgkill, as raise does) is
+// that test's crash: the run names it and completes its report, then ends
+// by the signal.
+TEST_F(SentFaultSignal, ToItsOwnThreadIsTheCrashOfThatTest) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reports a fault signal's default action itself";
+#endif
+    const std::string test = "surroundings_sends_sigsegv_to_its_own_thread";
+    const ProcessResult result = run_fixture_test(test);
+    EXPECT_EQ(result.signal, SIGSEGV);
+    EXPECT_NE(result.out.find("test " + test + " ... FAILED\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("test result: FAILED. 0 passed; 1 failed;"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.err.find("error: test `" + test + "` crashed: signal 11 (SIGSEGV)"),
+              std::string::npos)
+        << result.err;
 }
 
 // --- the name process tools see ------------------------------------------------------
