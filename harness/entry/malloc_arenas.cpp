@@ -4,10 +4,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <string_view>
+#include <optional>
+#include <string>
 
 #include "core/fd_output.hpp"
+#include "core/settings.hpp"
 
 namespace qor {
 namespace {
@@ -16,11 +17,10 @@ namespace {
 constexpr rlim_t arena_reservation = rlim_t{64} << 20;
 
 bool user_chose_arena_count() {
-    if (std::getenv("MALLOC_ARENA_MAX") != nullptr)
+    if (read_setting(settings::malloc_arena_max).text)
         return true;
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    return tunables != nullptr &&
-           std::string_view(tunables).find("arena_max") != std::string_view::npos;
+    const std::optional<std::string> tunables = read_setting(settings::glibc_tunables).text;
+    return tunables && tunables->find("arena_max") != std::string::npos;
 }
 
 }  // namespace

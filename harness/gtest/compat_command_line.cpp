@@ -79,7 +79,7 @@ bool is_compat_flag(const std::string& argument) {
 
 CommandLineTranslation translate_command_line(
     const std::vector<std::string>& arguments,
-    const std::function<const char*(const char*)>& environment) {
+    const std::function<std::optional<std::string>(const char*)>& environment) {
     CommandLineTranslation translation;
     CompatCommandLine& result = translation.command_line;
     result.arguments.push_back(arguments.empty() ? std::string("test") : arguments.front());
@@ -96,8 +96,8 @@ CommandLineTranslation translate_command_line(
     // The test engines pass their test filter (Bazel's --test_filter) here;
     // in a GoogleTest program it is a GoogleTest filter, which --gtest_filter
     // on the command line overrides.
-    if (const char* engine_filter = environment("TESTBRIDGE_TEST_ONLY")) {
-        result.filter = std::string(engine_filter);
+    if (std::optional<std::string> engine_filter = environment("TESTBRIDGE_TEST_ONLY")) {
+        result.filter = std::move(engine_filter);
         result.removed_settings.emplace_back("TESTBRIDGE_TEST_ONLY");
     }
     for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -150,7 +150,7 @@ CommandLineTranslation translate_command_line(
         result.arguments.emplace_back("--quiet");
     if (shuffle) {
         // Shuffling is among the harness's unstable options: the flag unlocks it.
-        if (environment("QOR_TEST_UNSTABLE") == nullptr)
+        if (!environment("QOR_TEST_UNSTABLE"))
             result.settings.emplace_back("QOR_TEST_UNSTABLE", "1");
         result.arguments.insert(result.arguments.end(), {"-Z", "unstable-options"});
         if (seed != 0)
@@ -160,9 +160,9 @@ CommandLineTranslation translate_command_line(
             result.arguments.emplace_back("--shuffle");
     }
     for (const auto& [compat_name, harness_name] : shard_variables) {
-        const char* value = environment(compat_name);
-        if (value != nullptr && environment(harness_name) == nullptr)
-            result.settings.emplace_back(harness_name, value);
+        const std::optional<std::string> value = environment(compat_name);
+        if (value && !environment(harness_name))
+            result.settings.emplace_back(harness_name, *value);
     }
     result.arguments.insert(result.arguments.end(), passed_on.begin(), passed_on.end());
     return translation;

@@ -36,10 +36,10 @@ struct CommandLineTranslation {
 };
 
 //! Translates `arguments` (program name first); `environment` reads a
-//! variable (null when unset).
+//! variable (nothing when unset).
 CommandLineTranslation translate_command_line(
     const std::vector<std::string>& arguments,
-    const std::function<const char*(const char*)>& environment);
+    const std::function<std::optional<std::string>(const char*)>& environment);
 
 //! Whether `argument` is a --gtest_ (or -gtest_) flag.
 bool is_compat_flag(const std::string& argument);

@@ -8,6 +8,7 @@
 #include "compat_command_line.hpp"
 #include "compat_listing.hpp"
 #include "compat_registry.hpp"
+#include "core/settings.hpp"
 #include "gtest/gtest.h"
 #include "name_filter.hpp"
 #include "qor/run_suite.hpp"
@@ -78,8 +79,9 @@ int detail::run_all_tests() {
     std::vector<std::string> arguments = kept_arguments();
     if (arguments.empty())
         arguments.emplace_back(program_invocation_name);
-    const CommandLineTranslation translation =
-        translate_command_line(arguments, [](const char* name) { return std::getenv(name); });
+    const CommandLineTranslation translation = translate_command_line(
+        arguments,
+        [](const char* name) { return qor::environment_text(name, qor::SettingBytes::any); });
     if (translation.error)
         fail_before_run(*translation.error);
     const CompatCommandLine& command_line = translation.command_line;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/settings.hpp"
 #include "gtest/compat/failure.hpp"
 #include "gtest/compat/test.hpp"
 #include "qor/check.hpp"
@@ -96,10 +97,10 @@ Environment* AddGlobalTestEnvironment(Environment* environment) {
 }
 
 std::string TempDir() {
-    const char* directory = std::getenv("TEST_TMPDIR");
-    if (directory == nullptr || *directory == '\0')
+    std::optional<std::string> directory = qor::read_setting(qor::settings::test_tmpdir).text;
+    if (!directory || directory->empty())
         return "/tmp/";
-    std::string path(directory);
+    std::string path = std::move(*directory);
     if (!path.ends_with('/'))
         path += '/';
     return path;

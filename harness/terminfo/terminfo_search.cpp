@@ -9,19 +9,13 @@
 
 #include <fmt/format.h>
 
+#include "core/settings.hpp"
 #include "core/utf8.hpp"
 
 namespace qor {
 namespace {
 
 constexpr std::string_view default_directory = "/usr/share/terminfo";
-
-std::optional<std::string> environment_value(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr)
-        return std::nullopt;
-    return std::string(value);
-}
 
 // A home directory that cannot be looked up is simply not searched.
 std::optional<std::string> home_from_user_database() {
@@ -61,11 +55,11 @@ std::pair<std::string, std::string> first_character_directories(std::string_view
 
 TerminfoEnvironment TerminfoEnvironment::from_process() {
     TerminfoEnvironment environment{
-        .term = environment_value("TERM"),
-        .terminfo = environment_value("TERMINFO"),
-        .terminfo_dirs = environment_value("TERMINFO_DIRS"),
-        .home = environment_value("HOME"),
-        .msyscon = environment_value("MSYSCON"),
+        .term = read_setting(settings::term).text,
+        .terminfo = read_setting(settings::terminfo).text,
+        .terminfo_dirs = read_setting(settings::terminfo_dirs).text,
+        .home = read_setting(settings::home).text,
+        .msyscon = read_setting(settings::msyscon).text,
     };
     // An empty HOME would make the search relative to the working directory.
     if (!environment.home || environment.home->empty())

@@ -22,10 +22,13 @@ using Settings = std::vector<std::pair<std::string, std::string>>;
 CommandLineTranslation translate(std::vector<std::string> arguments,
                                  std::map<std::string, std::string> environment = {}) {
     arguments.insert(arguments.begin(), "/build/tests/tile_tests");
-    return translate_command_line(arguments, [environment](const char* name) -> const char* {
-        const auto found = environment.find(name);
-        return found == environment.end() ? nullptr : found->second.c_str();
-    });
+    return translate_command_line(arguments,
+                                  [environment](const char* name) -> std::optional<std::string> {
+                                      const auto found = environment.find(name);
+                                      if (found == environment.end())
+                                          return std::nullopt;
+                                      return found->second;
+                                  });
 }
 
 std::vector<std::string> harness_arguments(const CommandLineTranslation& translation) {

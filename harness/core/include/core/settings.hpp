@@ -125,6 +125,23 @@ inline constexpr Setting<std::size_t> test_timeout{"QOR_TEST_TIMEOUT", SettingBy
 inline constexpr Setting<std::string> supervised_channel{"QOR_TEST_SUPERVISED_CHANNEL",
                                                          SettingBytes::utf8_only, parse_text};
 
+// Read as they are, for what the harness does around the tests.
+
+//! The allocator's arena count, when the user chose one (malloc_arenas).
+inline constexpr Setting<std::string> malloc_arena_max{"MALLOC_ARENA_MAX", SettingBytes::any,
+                                                       parse_text};
+//! The C library's tunables, which may choose the arena count too.
+inline constexpr Setting<std::string> glibc_tunables{"GLIBC_TUNABLES", SettingBytes::any,
+                                                     parse_text};
+//! The terminal's name and where its description is looked for (terminfo).
+inline constexpr Setting<std::string> term{"TERM", SettingBytes::any, parse_text};
+inline constexpr Setting<std::string> terminfo{"TERMINFO", SettingBytes::any, parse_text};
+inline constexpr Setting<std::string> terminfo_dirs{"TERMINFO_DIRS", SettingBytes::any, parse_text};
+inline constexpr Setting<std::string> home{"HOME", SettingBytes::any, parse_text};
+inline constexpr Setting<std::string> msyscon{"MSYSCON", SettingBytes::any, parse_text};
+//! The engines' directory for a test's temporary files (testing::TempDir).
+inline constexpr Setting<std::string> test_tmpdir{"TEST_TMPDIR", SettingBytes::any, parse_text};
+
 // Set from outside by the engines that split a run across processes. Their
 // bytes are taken as they are: a value that is not UTF-8 is a bad value, not
 // an unset one, so a shard never silently runs the whole suite.
