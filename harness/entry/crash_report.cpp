@@ -124,7 +124,7 @@ CrashReportGuard::CrashReportGuard(RunReporter& reporter, std::span<const Queued
       running_slots_(std::max<std::size_t>(thread_count, 1)),
       partial_report_file_(std::move(partial_report_file)),
       started_(started),
-      backtrace_mode_(backtrace_mode()),
+      mode_asked_at_start_(backtrace_mode_asked_now()),
       process_(::getpid()) {
     for (const QueuedTest& test : queue_)
         by_name_.emplace(test.meta.name, &test);
@@ -137,7 +137,7 @@ IoStatus CrashReportGuard::start() {
         return IoError::last_os_error();
     // The unwinder and the debugging information are loaded now, while the
     // heap can be trusted: the handler then walks the stack without either.
-    if (backtrace_mode_ != BacktraceMode::off)
+    if (mode_asked_at_start_ != BacktraceMode::off)
         prepare_backtrace_in_handler();
     try {
         report_thread_ = std::thread([this] { report_thread_main(); });
@@ -250,7 +250,9 @@ void CrashReportGuard::report_crash(int signal, const siginfo_t& info) {
     if (context != nullptr && context->capture())
         write_captured_output(*context);
     text_.flush();
-    if (backtrace_mode_ != BacktraceMode::off)
+    const BacktraceMode mode = backtrace_mode_chosen().value_or(mode_asked_at_start_);
+    crash_backtrace_mode_.store(mode);
+    if (mode != BacktraceMode::off)
         frame_count_.store(collect_frames_for_handler(frames_));
     crashed_context_.store(context);
     if (!completed_by_report_thread() && partial_report_file_)
@@ -394,9 +396,9 @@ const QueuedTest* CrashReportGuard::running_test_named(std::string_view name) co
 }
 
 bool CrashReportGuard::complete_report() {
-    if (backtrace_mode_ != BacktraceMode::off) {
+    if (const BacktraceMode mode = crash_backtrace_mode_.load(); mode != BacktraceMode::off) {
         StandardErrorDestination destination;
-        (void)write_collected_backtrace(destination, backtrace_mode_,
+        (void)write_collected_backtrace(destination, mode,
                                         std::span(frames_.data(), frame_count_.load()));
     }
     // Kept for good: the run's end is reported here, and nothing may follow it.

@@ -29,14 +29,24 @@ BacktraceMode parse_backtrace_mode(const char* value) {
     return BacktraceMode::short_;
 }
 
-BacktraceMode backtrace_mode() {
+std::optional<BacktraceMode> backtrace_mode_chosen() {
     const int cached = cached_mode.load(std::memory_order_acquire);
-    if (cached != mode_unset)
-        return static_cast<BacktraceMode>(cached);
+    if (cached == mode_unset)
+        return std::nullopt;
+    return static_cast<BacktraceMode>(cached);
+}
+
+BacktraceMode backtrace_mode_asked_now() {
+    const std::optional<std::string> text = read_setting(settings::backtrace).value;
+    return parse_backtrace_mode(text ? text->c_str() : nullptr);
+}
+
+BacktraceMode backtrace_mode() {
+    if (const std::optional<BacktraceMode> chosen = backtrace_mode_chosen())
+        return *chosen;
     // The environment is read by this thread only; a thread that loses the
     // race below takes the value the winner stored.
-    const std::optional<std::string> text = read_setting(settings::backtrace).value;
-    int chosen = static_cast<int>(parse_backtrace_mode(text ? text->c_str() : nullptr));
+    int chosen = static_cast<int>(backtrace_mode_asked_now());
     int expected = mode_unset;
     if (!cached_mode.compare_exchange_strong(expected, chosen, std::memory_order_acq_rel)) {
         chosen = expected;

@@ -220,6 +220,18 @@ TEST(TestStackSize, SmallStacksStillCarryThePanicReport) {
     }
 }
 
+// A test that sets the backtrace setting before its first panic gets a
+// backtrace, although the setting was unset when the run started.
+TEST(BacktraceSetting, IsReadAtTheFirstPanicReport) {
+    const ProcessResult result = run_fixture_test("surroundings_asks_for_a_backtrace_then_panics");
+    EXPECT_EQ(result.exit_code, 101) << result.err;
+    EXPECT_NE(result.out.find("surroundings fixture: panicked after asking for a backtrace\n"
+                              "stack backtrace:\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("note: run with `QOR_BACKTRACE=1`"), std::string::npos) << result.out;
+}
+
 struct UnusableStackCase {
     const char* size;
     const char* error;

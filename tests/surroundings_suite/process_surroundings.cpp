@@ -12,10 +12,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "qor/check.hpp"
 #include "qor/panic.hpp"
 #include "qor/print.hpp"
 #include "qor/test.hpp"
@@ -110,6 +112,12 @@ QOR_TEST(surroundings_prints_the_process_name, .ignore = "shows the process name
 
 QOR_TEST(surroundings_panics, .ignore = "fails on purpose") {
     QOR_PANIC("surroundings fixture: panicked");
+}
+
+// The backtrace setting is read when the first report is written, not when the run starts.
+QOR_TEST(surroundings_asks_for_a_backtrace_then_panics, .ignore = "fails on purpose") {
+    QOR_CHECK_EQ(::setenv("QOR_BACKTRACE", "1", 1), 0);
+    QOR_PANIC("surroundings fixture: panicked after asking for a backtrace");
 }
 
 QOR_TEST(surroundings_overflows_behind_a_full_standard_error, .ignore = "ends the process") {

@@ -119,7 +119,10 @@ class CrashReportGuard {
     std::size_t running_slots_;
     const std::optional<std::string> partial_report_file_;
     const std::chrono::steady_clock::time_point started_;
-    const BacktraceMode backtrace_mode_;
+    //! What the setting asked for when the guard was armed: the debugging
+    //! information is loaded for it. A panic report written before the crash
+    //! chooses the process's mode, which then holds for the crash too.
+    const BacktraceMode mode_asked_at_start_;
     const pid_t process_;
 
     int wake_pipe_[2] = {-1,
@@ -132,6 +135,7 @@ class CrashReportGuard {
     std::atomic<int> crash_signal_{0};
     std::atomic<long> crashing_thread_id_{0};
     std::atomic<const TestContext*> crashed_context_{nullptr};
+    std::atomic<BacktraceMode> crash_backtrace_mode_{BacktraceMode::off};
     std::array<BacktraceFrame, 256> frames_{};
     std::atomic<std::size_t> frame_count_{0};
     HandlerText text_;
