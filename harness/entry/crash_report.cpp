@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "core/fd_output.hpp"
 #include "entry/captured_view.hpp"
 #include "entry/supervised_process.hpp"
@@ -96,6 +98,14 @@ char receive_byte(int fd) {
             continue;
         return 0;
     }
+}
+
+//! "signal 11 (SIGSEGV)", as the crash's error line names it.
+std::string describe_crash_signal(int signal) {
+    const char* name = ::sigabbrev_np(signal);
+    if (name == nullptr)
+        return fmt::format("signal {}", signal);
+    return fmt::format("signal {} (SIG{})", signal, name);
 }
 
 class StandardErrorDestination final : public ReportDestination {
@@ -263,10 +273,14 @@ void CrashReportGuard::write_crash_lines(int signal, const siginfo_t& info,
                                          const TestContext* context) {
     const std::string_view crashed =
         context != nullptr ? std::string_view(context->test().name) : std::string_view();
-    if (context != nullptr) {
+    if (context != nullptr && running_test_named(crashed) != nullptr) {
         text_.add("\nerror: test `");
         text_.add(crashed);
         text_.add("` crashed: signal ");
+    } else if (context != nullptr) {
+        text_.add("\nerror: a thread of test `");
+        text_.add(crashed);
+        text_.add("` crashed after the test had ended: signal ");
     } else {
         text_.add("\nerror: a thread outside any test crashed: signal ");
     }
@@ -404,18 +418,27 @@ bool CrashReportGuard::complete_report() {
     // Kept for good: the run's end is reported here, and nothing may follow it.
     report_lock_.lock();
     const int signal = crash_signal_.load();
-    if (const TestContext* context = crashed_context_.load()) {
-        if (const QueuedTest* test = running_test_named(context->test().name)) {
-            TestCompletion crashed{
-                .test_id = test->test_id,
-                .meta = test->meta,
-                .outcome = Outcome::failed_with_message(describe_killing_signal(signal)),
-                .output = context->capture() ? std::string(captured_view(*context).bytes())
-                                             : std::string(),
-            };
-            // An error ends the report where it is; the summary is still tried.
-            (void)reporter_.handle_run_event(RunEvent{RunEvent::Result{std::move(crashed)}});
-        }
+    const TestContext* context = crashed_context_.load();
+    const QueuedTest* test =
+        context != nullptr ? running_test_named(context->test().name) : nullptr;
+    if (test != nullptr) {
+        TestCompletion crashed{
+            .test_id = test->test_id,
+            .meta = test->meta,
+            .outcome = Outcome::failed_with_message(describe_killing_signal(signal)),
+            .output =
+                context->capture() ? std::string(captured_view(*context).bytes()) : std::string(),
+        };
+        // An error ends the report where it is; the summary is still tried.
+        (void)reporter_.handle_run_event(RunEvent{RunEvent::Result{std::move(crashed)}});
+    } else {
+        // No running test can be charged: the run itself fails, saying where.
+        reporter_.set_run_error(
+            context != nullptr
+                ? fmt::format("a thread of test `{}` crashed after the test had ended: {}",
+                              context->test().name, describe_crash_signal(signal))
+                : fmt::format("a thread outside any test crashed: {}",
+                              describe_crash_signal(signal)));
     }
     reporter_.set_elapsed(std::chrono::steady_clock::now() - started_);
     return reporter_.end_run().ok();

@@ -173,7 +173,7 @@ IoStatus JsonEventWriter::flush() {
 }
 
 IoResult<bool> JsonEventWriter::end_run(const RunState& state) {
-    const bool passed = state.failed_count == 0;
+    const bool passed = state.passed();
     EventLine line;
     line.text("type", "suite")
         .text("event", passed ? "ok" : "failed")
@@ -184,6 +184,8 @@ IoResult<bool> JsonEventWriter::end_run(const RunState& state) {
         .count("filtered_out", state.filtered_out_count);
     if (state.elapsed)
         line.seconds("exec_time", *state.elapsed);
+    if (state.run_error)
+        line.text("error", *state.run_error);
     QOR_TRY(write_plain(*output_, line.finish()));
     return passed;
 }

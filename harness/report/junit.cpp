@@ -83,19 +83,23 @@ IoResult<bool> JunitReportWriter::end_run(const RunState& state) {
     // The testcases the document holds: every test of a whole run, and only
     // those that finished when a crash cut the run short.
     QOR_TRY(output_->append(fmt::format(
-        R"(<testsuite name="test" package="test" id="0" errors="0" failures="{}" tests="{}" skipped="{}" >)",
-        state.failed_count, results.size(), state.ignored_count)));
+        R"(<testsuite name="test" package="test" id="0" errors="{}" failures="{}" tests="{}" skipped="{}" >)",
+        state.run_error ? 1 : 0, state.failed_count, results.size(), state.ignored_count)));
     for (const CollectedResult& result : results) {
         QOR_TRY(write_testcase(result, state));
     }
-    for (const std::string_view closing :
-         {"<system-out/>", "<system-err/>", "</testsuite>", "</testsuites>", "\n"}) {
+    QOR_TRY(output_->append("<system-out/>"));
+    // An error of the run belongs to no testcase: the suite's own error output says it.
+    QOR_TRY(output_->append(
+        state.run_error ? "<system-err>" + xml_attribute_value(*state.run_error) + "</system-err>"
+                        : std::string("<system-err/>")));
+    for (const std::string_view closing : {"</testsuite>", "</testsuites>", "\n"}) {
         QOR_TRY(output_->append(closing));
     }
     // The whole document after the prolog leaves in one flush, but for large
     // captured output, which leaves piece by piece as it is written.
     QOR_TRY(output_->flush());
-    return state.failed_count == 0;
+    return state.passed();
 }
 
 IoStatus JunitReportWriter::write_testcase(const CollectedResult& result, const RunState& state) {

@@ -117,7 +117,7 @@ IoResult<bool> PrettyWriter::end_run(const RunState& state) {
         }
     }
     QOR_TRY(write_summary_line(*output_, use_colour_, state));
-    return state.failed_count == 0;
+    return state.passed();
 }
 
 }  // namespace qor

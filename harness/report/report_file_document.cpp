@@ -52,9 +52,13 @@ std::string testcase_element(const ReportFileTest& test, std::string_view execut
             return opener + "><system-out>" + to_one_cdata(xml_character_data(test.output)) +
                    "</system-out></testcase>";
         case Outcome::Kind::ignored:
-            return opener + fmt::format(R"(><skipped message="{}"/></testcase>)",
-                                        xml_attribute_value(test.meta.ignore_message.value_or(
-                                            std::string(no_ignore_reason))));
+            // The reason is the element's text (escaped as an attribute's
+            // value, which text may hold): both schemas the document meets
+            // accept text there, and one of them no attribute.
+            return opener + "><skipped>" +
+                   xml_attribute_value(
+                       test.meta.ignore_message.value_or(std::string(no_ignore_reason))) +
+                   "</skipped></testcase>";
         case Outcome::Kind::failed:
         case Outcome::Kind::failed_with_message:
         case Outcome::Kind::time_limit_exceeded:
@@ -121,12 +125,14 @@ std::string report_file_document(const ReportFileSuite& suite,
     // the root, and readers that find totals there take skipped tests for passed.
     document += "<testsuites>";
     document += fmt::format(
-        R"(<testsuite name="{}" package="{}" id="{}" tests="{}" failures="{}" errors="0" )"
+        R"(<testsuite name="{}" package="{}" id="{}" tests="{}" failures="{}" errors="{}" )"
         R"(skipped="{}" time="{}" timestamp="{}" hostname="{}">)",
         xml_attribute_value(report_file_suite_name(suite)), xml_attribute_value(suite.executable),
-        suite.shard ? suite.shard->index : 0, tests.size(), failed, skipped, time,
-        xml_attribute_value(suite.timestamp), xml_attribute_value(suite.hostname));
+        suite.shard ? suite.shard->index : 0, tests.size(), failed, suite.run_error ? 1 : 0,
+        skipped, time, xml_attribute_value(suite.timestamp), xml_attribute_value(suite.hostname));
     document += testcases;
+    if (suite.run_error)
+        document += "<system-err>" + xml_attribute_value(*suite.run_error) + "</system-err>";
     document += "</testsuite></testsuites>\n";
     return document;
 }

@@ -117,6 +117,7 @@ IoResult<bool> ReportFileWriter::end_run(const RunState& state) {
     if (!passed)
         return passed;
     suite_.time = std::chrono::steady_clock::now() - started_;
+    suite_.run_error = state.run_error;
     QOR_TRY(file_->append(report_file_document(suite_, tests_, state.show_output)));
     QOR_TRY(file_->close());
     QOR_TRY(move_report_into_place(partial_, path_));

@@ -94,7 +94,7 @@ IoStatus write_output_section(ConsoleOutput& output, std::string_view title,
 // The summary line leaves in one flush.
 IoStatus write_summary_line(ConsoleOutput& output, bool use_colour, const RunState& state) {
     QOR_TRY(output.append("\ntest result: "));
-    if (state.failed_count == 0) {
+    if (state.passed()) {
         QOR_TRY(append_coloured(output, use_colour, "ok", Colour::green));
     } else {
         QOR_TRY(append_coloured(output, use_colour, "FAILED", Colour::red));

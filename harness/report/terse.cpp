@@ -86,7 +86,7 @@ IoResult<bool> TerseWriter::end_run(const RunState& state) {
                                                       ignored.name, *ignored.ignore_message)));
         }
     }
-    return state.failed_count == 0;
+    return state.passed();
 }
 
 }  // namespace qor

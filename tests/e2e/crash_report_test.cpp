@@ -113,10 +113,15 @@ std::string schema_problems(const std::string& document) {
     qor_test::TempDir temp;
     const std::string path = temp.file("report.xml");
     std::ofstream(path) << document;
-    const ProcessResult checked = qor_test::run_process(
-        xmllint, {"--noout", "--schema",
-                  std::string(test_paths::fixtures_dir) + "/report/junit-10.xsd", path});
-    return checked.exit_code == 0 ? std::string() : checked.err + document;
+    std::string problems;
+    for (const char* schema : {"junit-10.xsd", "jenkins-junit-4.xsd"}) {
+        const ProcessResult checked = qor_test::run_process(
+            xmllint, {"--noout", "--schema",
+                      std::string(test_paths::fixtures_dir) + "/report/" + schema, path});
+        if (checked.exit_code != 0)
+            problems += std::string(schema) + ": " + checked.err;
+    }
+    return problems.empty() ? problems : problems + document;
 }
 
 // A JUnit document that holds the crashed test as a failure with the signal
@@ -326,6 +331,61 @@ TEST_F(CrashReport, ThatCannotBeCompletedLeavesNoReportFileAndStillEndsByTheSign
     // Neither the document nor its partial file beside it.
     const ProcessResult listed = qor_test::run_process("/bin/ls", {"-A", temp.path()});
     EXPECT_EQ(listed.out, "");
+}
+
+// A thread of a test that has passed faults while its neighbour still runs:
+// no running test can be charged, so the run fails as a whole in every
+// format and in the report file, saying where the crash happened.
+TEST_F(CrashReport, OnAThreadOfNoRunningTestFailsTheRunInEveryFormat) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer reports this crash itself";
+#endif
+    const std::string where =
+        "a thread of test `crash_later_on_a_detached_helper` crashed after the test had ended: "
+        "signal 11 (SIGSEGV)";
+    const struct {
+        const char* format;
+        std::string failed_run;
+    } cases[] = {
+        {"pretty", "\ntest result: FAILED. 2 passed; 0 failed;"},
+        {"terse", "\ntest result: FAILED. 2 passed; 0 failed;"},
+        {"json", R"({ "type": "suite", "event": "failed", "passed": 2, "failed": 0,)"},
+        {"junit", R"(errors="1" failures="0" tests="2")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        qor_test::TempDir temp;
+        const std::string path = temp.file("report.xml");
+        const ProcessResult result =
+            run_suite({"--ignored", "--exact", passing_test, "crash_later_on_a_detached_helper",
+                       "crash_b_runs_beside", "--test-threads", "2", "-Z", "unstable-options",
+                       "--format", c.format},
+                      {{"XML_OUTPUT_FILE", path}});
+        EXPECT_EQ(result.signal, SIGSEGV) << result.err;
+        EXPECT_NE(result.err.find("\nerror: " + where + ", fault address 0x"), std::string::npos)
+            << result.err;
+        EXPECT_NE(result.out.find(c.failed_run), std::string::npos) << result.out;
+        if (std::string(c.format) == "json") {
+            EXPECT_NE(result.out.find(R"("error": ")" + where + "\" }\n"), std::string::npos)
+                << result.out;
+        }
+        if (std::string(c.format) == "junit") {
+            EXPECT_NE(result.out.find("<system-err>" + where + "</system-err>"), std::string::npos)
+                << result.out;
+            if (::access(xmllint, X_OK) == 0) {
+                EXPECT_EQ(schema_problems(result.out.substr(result.out.find("<?xml"))), "");
+            }
+        }
+        const std::string document = qor_test::read_file(path);
+        EXPECT_NE(document.find(R"( tests="2" failures="0" errors="1" )"), std::string::npos)
+            << document;
+        EXPECT_NE(document.find("<system-err>" + where + "</system-err></testsuite>"),
+                  std::string::npos)
+            << document;
+        if (::access(xmllint, X_OK) == 0) {
+            EXPECT_EQ(schema_problems(document), "");
+        }
+    }
 }
 
 // Without a report to complete, a crash ends the process exactly as before:

@@ -30,7 +30,10 @@ using qor_test::run_process;
 using Environment = std::map<std::string, std::optional<std::string>>;
 
 constexpr const char* xmllint = "/usr/bin/xmllint";
-const std::string schema = std::string(test_paths::fixtures_dir) + "/report/junit-10.xsd";
+// The two schemas build servers check reports against.
+const std::string schemas[] = {
+    std::string(test_paths::fixtures_dir) + "/report/junit-10.xsd",
+    std::string(test_paths::fixtures_dir) + "/report/jenkins-junit-4.xsd"};
 const std::string run_shards_script =
     std::string(test_paths::source_dir) + "/scripts/run-shards.sh";
 
@@ -114,8 +117,11 @@ std::vector<std::string> testcase_names(const std::string& document) {
 }
 
 void expect_valid_junit(const std::string& path) {
-    const ProcessResult checked = run_process(xmllint, {"--noout", "--schema", schema, path});
-    EXPECT_EQ(checked.exit_code, 0) << checked.err << qor_test::read_file(path);
+    for (const std::string& schema : schemas) {
+        const ProcessResult checked = run_process(xmllint, {"--noout", "--schema", schema, path});
+        EXPECT_EQ(checked.exit_code, 0)
+            << schema << ": " << checked.err << qor_test::read_file(path);
+    }
 }
 
 struct SuiteRun {
@@ -468,8 +474,8 @@ TEST(ReportFile, IsRemovedFirstAndNotTouchedByAListing) {
               R"(hostname=")" +
                   host_name() + R"(">)");
     EXPECT_EQ(testcase_names(document), sorted(qor_test::hardware_test_names));
-    EXPECT_EQ(all_matches(document, "(<skipped message=\"" +
-                                        std::string(qor_test::hardware_ignore_reason) + "\"/>)")
+    EXPECT_EQ(all_matches(document, "(<skipped>" + std::string(qor_test::hardware_ignore_reason) +
+                                        "</skipped>)")
                   .size(),
               6u)
         << document;

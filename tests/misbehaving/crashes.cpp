@@ -78,3 +78,13 @@ QOR_TEST(crash_aborts_later, .ignore = "crashes the process") {
     qor::println("misbehaving: printed before the late abort");
     std::abort();
 }
+
+QOR_TEST(crash_later_on_a_detached_helper, .ignore = "crashes the process") {
+    // The thread belongs to no test: it faults after this test has passed,
+    // while its neighbour still runs.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int* volatile nowhere = nullptr;
+        *nowhere = 1;
+    }).detach();
+}

@@ -60,10 +60,12 @@ void expect_valid(const std::string& document) {
     qor_test::TempDir temp;
     const std::string path = temp.file("report.xml");
     std::ofstream(path) << document;
-    const auto checked = qor_test::run_process(
-        xmllint, {"--noout", "--schema",
-                  std::string(test_paths::fixtures_dir) + "/report/junit-10.xsd", path});
-    EXPECT_EQ(checked.exit_code, 0) << checked.err << document;
+    for (const char* schema : {"junit-10.xsd", "jenkins-junit-4.xsd"}) {
+        const auto checked = qor_test::run_process(
+            xmllint, {"--noout", "--schema",
+                      std::string(test_paths::fixtures_dir) + "/report/" + schema, path});
+        EXPECT_EQ(checked.exit_code, 0) << schema << ": " << checked.err << document;
+    }
 }
 
 TEST(ReportFileDocument, EveryOutcomeHasATestcaseThatSaysWhatHappened) {
@@ -78,9 +80,9 @@ TEST(ReportFileDocument, EveryOutcomeHasATestcaseThatSaysWhatHappened) {
         {"pass, output shown", finished(test_meta("t"), Outcome::ok(), "a\nb\n"), true,
          "><system-out><![CDATA[a\nb\n]]></system-out></testcase>"},
         {"ignored with a reason", finished(ignored_meta("t", "needs the card"), Outcome::ignored()),
-         false, R"(><skipped message="needs the card"/></testcase>)"},
+         false, R"(><skipped>needs the card</skipped></testcase>)"},
         {"ignored without one", finished(ignored_meta("t", std::nullopt), Outcome::ignored()),
-         false, R"(><skipped message="ignored"/></testcase>)"},
+         false, R"(><skipped>ignored</skipped></testcase>)"},
         {"panic",
          finished(test_meta("t"), Outcome::failed(),
                   "\nthread 't' panicked at a.cpp:1:2:\nbad <tile>\nsecond line\n",

@@ -87,7 +87,7 @@ TEST(ReportFileWriter, DocumentGetsIntoPlaceWholeWhenTheRunEnds) {
              R"(<failure message="tile 7 is stuck" type="panic"><![CDATA[panicked)"
              "\n]]></failure></testcase>",
              R"(<testcase classname="integration" name="waits" time="0">)"
-             R"(<skipped message="needs the card"/></testcase>)",
+             R"(<skipped>needs the card</skipped></testcase>)",
              R"(<testcase classname="integration" name="too_slow" time="2"><failure )",
              R"(<testsuite name="suite_bin" package="suite_bin" id="0" tests="4" failures="2" )"
              R"(errors="0" skipped="1" time=")",

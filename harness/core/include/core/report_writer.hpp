@@ -52,6 +52,12 @@ struct RunState {
     std::vector<ReportedTest> ignored_tests;
     std::vector<ReportedTest> time_failed_tests;
     bool show_output = false;
+    //! What went wrong in the run outside every test, such as a crash on a
+    //! thread of no running test: it fails the run whatever the counts say.
+    std::optional<std::string> run_error;
+
+    //! Whether the run passed: no test failed and nothing went wrong outside them.
+    bool passed() const { return failed_count == 0 && !run_error; }
 };
 
 //! A report format. The operations a format has nothing to do for default to

@@ -29,6 +29,8 @@ struct ReportFileSuite {
     std::string timestamp;
     //! How long the run took.
     std::chrono::nanoseconds time{};
+    //! What went wrong in the run outside every test, shown as the suite's error.
+    std::optional<std::string> run_error = {};
 };
 
 //! One finished test as the document shows it.
