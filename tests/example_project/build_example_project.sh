@@ -3,7 +3,8 @@
 # command (the `install` preset) on a machine where GoogleTest cannot be found,
 # into a fresh prefix; builds examples/tile_checks against that package with
 # each compiler given, warnings as errors, and runs its tests through CTest;
-# builds it once more with each compiler and pkg-config alone (no CMake).
+# builds it once more with each compiler and pkg-config alone (no CMake); runs
+# the shell lines of the README and the guides against the package.
 # Then builds the example once more with the harness added as a subdirectory
 # from outside the project (with the first compiler).
 #
@@ -57,6 +58,10 @@ for compiler in "${compilers[@]}"; do
   cmake --build "$build"
   run_example_tests "$build"
 done
+
+step "the shell lines of the README and the guides, against the installed package"
+/usr/bin/python3 "$source_dir/tests/readme/doc_examples.py" shell "$prefix" "$work/documents" \
+  "$source_dir/README.md" "$source_dir"/docs/guide-*.md
 
 pc_dir=$(dirname "$(find "$prefix" -name qor_harness.pc)")
 step "the package carries its version: pkg-config and find_package check it"
