@@ -433,12 +433,12 @@ bool CrashReportGuard::complete_report() {
         (void)reporter_.handle_run_event(RunEvent{RunEvent::Result{std::move(crashed)}});
     } else {
         // No running test can be charged: the run itself fails, saying where.
-        reporter_.set_run_error(
+        (void)reporter_.handle_run_event(RunEvent{RunEvent::RunError{
             context != nullptr
                 ? fmt::format("a thread of test `{}` crashed after the test had ended: {}",
                               context->test().name, describe_crash_signal(signal))
                 : fmt::format("a thread outside any test crashed: {}",
-                              describe_crash_signal(signal)));
+                              describe_crash_signal(signal))}});
     }
     reporter_.set_elapsed(std::chrono::steady_clock::now() - started_);
     return reporter_.end_run().ok();

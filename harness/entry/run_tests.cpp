@@ -4,10 +4,14 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "cli/selection.hpp"
 #include "cli/sharding.hpp"
+#include "core/fd_output.hpp"
 #include "core/settings.hpp"
 #include "entry/crash_report.hpp"
 #include "entry/exit_during_run.hpp"
@@ -133,6 +137,10 @@ IoResult<bool> run_tests(const RunConfig& given, std::span<const TestCase> tests
     if (supervision->supervised) {
         QOR_TRY(announce_and_order_tests(config, tests.size(), queue, to_reporter));
         QOR_TRY(run_supervised(config, tests, queue, to_reporter, supervision->time_limit));
+        // Said where an unsupervised run's own error would be: the report
+        // formats only say that the run failed.
+        if (const std::optional<std::string>& error = reporter.state().run_error)
+            QOR_TRY(write_all_fd(2, fmt::format("error: {}\n", *error)));
     } else {
         // Armed for the run alone: a crash before or after it has no report to complete.
         IoResult<std::unique_ptr<CrashReportGuard>> crash_report = CrashReportGuard::arm(

@@ -109,9 +109,11 @@ class Supervisor {
             if (end.unstarted.empty() && end.interrupted.empty()) {
                 if (end.done)
                     return {};
-                return IoError::custom(
-                    "Other", fmt::format("the test process ended after its last test: {}",
-                                         describe_process_end_between_tests(end.wait_status)));
+                // Every result has arrived and stays: what ended the process
+                // afterwards (an end action, a destructor) fails the run itself.
+                return on_event_(RunEvent{RunEvent::RunError{
+                    fmt::format("the test process ended after its last test: {}",
+                                describe_process_end_between_tests(end.wait_status))}});
             }
             if (!end.timed_out.empty()) {
                 QOR_TRY(report_timeouts(end));
@@ -130,6 +132,12 @@ class Supervisor {
             } else if (!end.interrupted.empty()) {
                 QOR_TRY(run_again_alone(std::move(end.interrupted),
                                         describe_process_end(end.wait_status)));
+            } else {
+                // No test was running (a thread a finished test left behind
+                // crashed, say): the rest still run, and the run fails.
+                QOR_TRY(on_event_(RunEvent{RunEvent::RunError{
+                    fmt::format("the test process ended between its tests: {}",
+                                describe_process_end_between_tests(end.wait_status))}}));
             }
             ids = std::move(end.unstarted);
         }

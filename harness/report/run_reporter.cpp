@@ -66,6 +66,12 @@ IoStatus RunReporter::dispatch(RunEvent& event) {
                 return {};
             },
             [&](const RunEvent::Flush&) { return writer_.flush(); },
+            [&](RunEvent::RunError& error) -> IoStatus {
+                // The first error is where the run went wrong; later ones follow from it.
+                if (!state_.run_error)
+                    state_.run_error = std::move(error.message);
+                return {};
+            },
         },
         event.value);
 }

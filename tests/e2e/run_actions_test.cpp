@@ -104,6 +104,32 @@ TEST_P(PanicInARunAction, FailsTheRunAndReportsThePanic) {
     }
 }
 
+// A supervised run whose test process crashes after the last result keeps
+// every result and fails the run, in the summary and in the report file.
+TEST(RunActions, ACrashAfterTheLastResultOfASupervisedRunKeepsTheResultsAndFailsTheRun) {
+    qor_test::TempDir temp;
+    const std::string report = temp.file("report.xml");
+    const ProcessResult result =
+        run_suite({"--test-threads", "2"}, {{"RUN_ACTIONS_PANIC", "end-crash"},
+                                            {"QOR_TEST_ISOLATION", "process"},
+                                            {"XML_OUTPUT_FILE", report}});
+    EXPECT_EQ(result.exit_code, 101) << result.err;
+    const std::string error =
+        "the test process ended after its last test: the test process was killed by signal 11 "
+        "(SIGSEGV)";
+    EXPECT_NE(result.err.find("error: " + error + "\n"), std::string::npos) << result.err;
+    for (const std::string_view test : {"table/1", "table/2", "table/4"})
+        EXPECT_NE(result.out.find("test " + std::string(test) + " ... ok"), std::string::npos)
+            << result.out;
+    EXPECT_NE(result.out.find("\ntest result: FAILED. 3 passed; 0 failed;"), std::string::npos)
+        << result.out;
+    const std::string document = qor_test::read_file(report);
+    EXPECT_NE(document.find(R"( tests="3" failures="0" errors="1" )"), std::string::npos)
+        << document;
+    EXPECT_NE(document.find("<system-err>" + error + "</system-err>"), std::string::npos)
+        << document;
+}
+
 INSTANTIATE_TEST_SUITE_P(EachActionAndIsolation, PanicInARunAction,
                          testing::Values(PanickingAction{"start", std::nullopt, false},
                                          PanickingAction{"end", std::nullopt, true},

@@ -1,10 +1,11 @@
 // A suite made by code: three tests registered from a table, each body
 // carrying its own value, and actions around the run that write what they
 // see straight to standard output. RUN_ACTIONS_PANIC=start or =end makes
-// that action panic.
+// that action panic; =end-crash makes the end action crash the process.
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ bool panics_at(std::string_view action) {
         write_out(fmt::format("end action after values summing to {}\n", values_seen.load()));
         if (panics_at("end"))
             QOR_PANIC("the end action failed");
+        if (panics_at("end-crash"))
+            (void)std::raise(SIGSEGV);
     });
     qor::at_run_end([] { write_out("registered last, ends first\n"); });
     for (const int value : {1, 2, 4}) {

@@ -52,7 +52,13 @@ struct RunEvent {
     //! The loop is about to start a test or to wait for one: what has been
     //! reported so far must be out.
     struct Flush {};
-    std::variant<FilteredOut, Filtered, Wait, Timeout, Result, Flush> value;
+    //! Something went wrong in the run outside every test (a crash no
+    //! running test can be charged with, a test process that ended after its
+    //! last result): the run fails, its results kept.
+    struct RunError {
+        std::string message;
+    };
+    std::variant<FilteredOut, Filtered, Wait, Timeout, Result, Flush, RunError> value;
 };
 
 }  // namespace qor

@@ -29,9 +29,6 @@ class RunReporter {
     //! Records the wall time of the run.
     void set_elapsed(std::chrono::nanoseconds elapsed) { state_.elapsed = elapsed; }
 
-    //! Records what went wrong outside every test; the run fails.
-    void set_run_error(std::string error) { state_.run_error = std::move(error); }
-
     //! Whether every test in the run has been counted exactly once.
     bool counts_add_up() const;
 
