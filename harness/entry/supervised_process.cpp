@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,11 +122,21 @@ IoResult<SupervisedProcess> start_supervised_process() {
         (void)::close(events[0]);
         return fork_error;
     }
-    return SupervisedProcess{pid, commands[1], events[0], std::move(*output)};
+    // The child's end is known from the process, not from the channel,
+    // which a process the child forked may hold open long after it.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    SupervisedProcess started{pid, commands[1], events[0], pidfd, std::move(*output)};
+    if (pidfd == -1) {
+        const IoError error = IoError::last_os_error();
+        (void)::kill(pid, SIGKILL);
+        (void)finish_supervised_process(started);
+        return error;
+    }
+    return started;
 }
 
 IoResult<int> finish_supervised_process(SupervisedProcess& process) {
-    for (int* fd : {&process.commands_fd, &process.events_fd}) {
+    for (int* fd : {&process.commands_fd, &process.events_fd, &process.pidfd}) {
         if (*fd != -1)
             (void)::close(*fd);
         *fd = -1;

@@ -17,8 +17,10 @@
 #include <fmt/format.h>
 
 #include "core/fd_output.hpp"
+#include "entry/left_behind.hpp"
 #include "entry/supervised_process.hpp"
 #include "entry/supervision_messages.hpp"
+#include "entry/termination_forwarding.hpp"
 
 namespace qor {
 namespace {
@@ -73,8 +75,8 @@ class Supervisor {
   public:
     Supervisor(const RunConfig& config, std::span<const TestCase> table,
                std::span<const QueuedTest> queue, const RunEventHandler& on_event,
-               std::optional<std::chrono::seconds> time_limit)
-        : config_(config), on_event_(on_event), time_limit_(time_limit) {
+               std::optional<std::chrono::seconds> time_limit, TerminationForwarding& forwarding)
+        : config_(config), on_event_(on_event), time_limit_(time_limit), forwarding_(forwarding) {
         std::unordered_map<std::string_view, std::size_t> table_index;
         table_index.reserve(table.size());
         for (std::size_t i = 0; i < table.size(); ++i)
@@ -99,12 +101,13 @@ class Supervisor {
 
     // Runs `ids` in children on `threads` threads until each is reported.
     IoStatus run_tests(std::vector<std::size_t> ids, std::size_t threads) {
-        while (!ids.empty() && !stopped_) {
+        while (!ids.empty() && !stopped_ && !forwarding_.received()) {
             IoResult<ChildEnd> ended = run_child(ids, threads);
             if (!ended)
                 return ended.error();
             ChildEnd& end = *ended;
-            if (stopped_)
+            // A termination signal ends the run as it ends the child: nothing more is reported.
+            if (stopped_ || forwarding_.received())
                 return {};
             if (end.unstarted.empty() && end.interrupted.empty()) {
                 if (end.done)
@@ -206,6 +209,7 @@ class Supervisor {
         if (!started)
             return started.error();
         SupervisedProcess& child = *started;
+        forwarding_.set_child(child.pid);
         RunPlan plan{threads, {}};
         plan.tests.reserve(ids.size());
         for (const std::size_t id : ids)
@@ -221,11 +225,16 @@ class Supervisor {
             // The parent cannot go on with this child: it must not outlive the run.
             (void)kill_process(child.pid);
             (void)finish_supervised_process(child);
+            forwarding_.set_child(-1);
+            (void)end_left_behind_processes();
             return followed.error();
         }
         IoResult<int> status = finish_supervised_process(child);
+        forwarding_.set_child(-1);
         if (!status)
             return status.error();
+        // Nothing a test started outlives the process that ran it.
+        QOR_TRY(end_left_behind_processes());
         // What the child (or a process it started) wrote last comes before
         // the report of how it ended.
         QOR_TRY(run.copy_rest_of_output());
@@ -238,13 +247,20 @@ class Supervisor {
         ChildRun(Supervisor& supervisor, SupervisedProcess& child)
             : supervisor_(supervisor), child_(child) {}
 
-        //! Reads the child's messages until its end of the channel closes.
+        //! Reads the child's messages until the child has ended (and what it
+        //! sent before has been read) or its end of the channel closes.
         IoStatus follow() {
             std::string chunk(read_size, '\0');
             while (true) {
                 IoResult<bool> input = wait_for_input();
                 if (!input)
                     return input.error();
+                if (child_ended_) {
+                    // A process the child left behind may hold the channel
+                    // open: what the child sent is read, no more is waited for.
+                    IoResult<bool> open = read_what_has_arrived(chunk);
+                    return open ? IoStatus() : IoStatus(open.error());
+                }
                 if (!*input) {
                     IoResult<bool> open = copy_while_quiet(chunk);
                     if (!open)
@@ -313,9 +329,9 @@ class Supervisor {
             return kill_process(child_.pid);
         }
 
-        // Waits until the channel has bytes or has closed (true), or until it
-        // has been quiet for the copy interval (false); past the time limit
-        // of a running test, ends the child first.
+        // Waits until the channel has bytes or has closed, or the child has
+        // ended (true), or until it has been quiet for the copy interval
+        // (false); past the time limit of a running test, ends the child first.
         IoResult<bool> wait_for_input() {
             while (true) {
                 auto wait = std::chrono::milliseconds(quiet_copy_interval);
@@ -327,10 +343,12 @@ class Supervisor {
                     }
                     wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(left));
                 }
-                pollfd watched{child_.events_fd, POLLIN, 0};
-                const int ready = ::poll(&watched, 1, static_cast<int>(wait.count()));
-                if (ready > 0)
+                pollfd watched[2] = {{child_.events_fd, POLLIN, 0}, {child_.pidfd, POLLIN, 0}};
+                const int ready = ::poll(watched, 2, static_cast<int>(wait.count()));
+                if (ready > 0) {
+                    child_ended_ = (watched[1].revents & POLLIN) != 0;
                     return true;
+                }
                 if (ready == 0)
                     return false;
                 if (errno != EINTR)
@@ -362,6 +380,16 @@ class Supervisor {
             IoResult<OutputSizes> sizes = child_.output.sizes();
             if (!sizes)
                 return sizes.error();
+            IoResult<bool> open = read_what_has_arrived(chunk);
+            if (!open || !*open)
+                return open;
+            QOR_TRY(copy_output_up_to(*sizes));
+            return true;
+        }
+
+        // Reads and handles what the channel holds now, without waiting for
+        // more; false once the channel has closed.
+        IoResult<bool> read_what_has_arrived(std::string& chunk) {
             while (true) {
                 pollfd watched{child_.events_fd, POLLIN, 0};
                 const int ready = ::poll(&watched, 1, 0);
@@ -377,7 +405,6 @@ class Supervisor {
                 if (*got == 0)
                     return false;
             }
-            QOR_TRY(copy_output_up_to(*sizes));
             return true;
         }
 
@@ -488,12 +515,15 @@ class Supervisor {
         std::unordered_set<std::size_t> told_timed_out_;
         bool killed_ = false;
         bool done_ = false;
+        //! The child's pidfd said it has ended.
+        bool child_ended_ = false;
         Clock::time_point killed_at_;
     };
 
     const RunConfig& config_;
     const RunEventHandler& on_event_;
     std::optional<std::chrono::seconds> time_limit_;
+    TerminationForwarding& forwarding_;
     std::vector<KnownTest> tests_;
     std::vector<std::size_t> order_;
     //! A failure ended a fail-fast run.
@@ -509,7 +539,16 @@ class Supervisor {
 IoStatus run_supervised(const RunConfig& config, std::span<const TestCase> table,
                         std::span<const QueuedTest> queue, const RunEventHandler& on_event,
                         std::optional<std::chrono::seconds> time_limit) {
-    return Supervisor(config, table, queue, on_event, time_limit).run();
+    // Processes the tests leave behind come to this process, which ends them.
+    QOR_TRY(adopt_orphaned_descendants());
+    IoResult<TerminationForwarding> installed = TerminationForwarding::install();
+    if (!installed)
+        return installed.error();
+    TerminationForwarding& forwarding = *installed;
+    const IoStatus ran = Supervisor(config, table, queue, on_event, time_limit, forwarding).run();
+    if (forwarding.received())
+        forwarding.end_by_received_signal();
+    return ran;
 }
 
 }  // namespace qor

@@ -382,9 +382,10 @@ TEST_F(RunnerSupervision, ARunnerThatIgnoresSigtermIsWaitedForBrieflyThenEnded) 
 }
 
 // In a supervised run the runner belongs to the child process that runs the
-// tests; the child ends with the suite, and the runner with the child.
+// tests; the child ends with the suite, and the runner with the child. A
+// termination signal reaches the runner as it was sent.
 TEST_F(RunnerSupervision, ASupervisedSuiteLeavesNoRunnerHoweverItEnds) {
-    for (const int signal : {SIGKILL, SIGTERM}) {
+    for (const int signal : {SIGKILL, SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         std::filesystem::remove(trace_path);
         BackgroundProcess suite(
@@ -395,6 +396,12 @@ TEST_F(RunnerSupervision, ASupervisedSuiteLeavesNoRunnerHoweverItEnds) {
         ASSERT_EQ(::kill(suite.pid(), signal), 0);
         EXPECT_EQ(suite.wait().signal, signal);
         EXPECT_TRUE(ends_soon(start->pid)) << "runner " << start->pid << " outlived the suite";
+        if (signal == SIGKILL)
+            continue;
+        const std::vector<TraceEvent> events = read_trace(trace_path);
+        EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const TraceEvent& event) {
+            return event.event == "signal" && event.pid == start->pid && event.signal == signal;
+        })) << qor_test::read_file(trace_path);
     }
 }
 

@@ -1,6 +1,7 @@
 // Supervised runs (QOR_TEST_ISOLATION=process) of tests that end their
 // process in every way, hang, pass and fail: each test is reported once,
 // with its true outcome, in every format and at one thread and at two.
+#include <signal.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -264,6 +265,35 @@ TEST(SupervisedRunChannel, NeverReachesTheProcessesATestStarts) {
     EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("test result: ok. 1 passed; 0 failed;"), std::string::npos)
         << result.out;
+}
+
+// What a test leaves behind ends with the test process: the run does not
+// wait for it (a helper holding the channel open kept it waiting) and it
+// does not live on, whether the test passed or ran out of time.
+TEST(SupervisedRunLeftBehind, EndsWithTheTestProcess) {
+    const struct {
+        const char* test;
+        const char* outcome;
+    } cases[] = {
+        {"left_behind_by_a_passing_test", "test left_behind_by_a_passing_test ... ok\n"},
+        {"left_behind_by_a_hanging_test", "timed out after 1 s"},
+        {"left_behind_by_a_death_check", "timed out after 1 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.test);
+        qor_test::TempDir temp;
+        const std::string mark = temp.file("mark");
+        auto environment = supervised();
+        environment["LEFT_BEHIND_MARK"] = mark;
+        const ProcessResult result = run_suite({"--ignored", "--exact", c.test}, environment);
+        EXPECT_NE(result.out.find(c.outcome), std::string::npos) << result.out << result.err;
+        // Ended with the run: it never lived out its 60 s, and is gone.
+        const std::string marked = qor_test::read_file(mark);
+        ASSERT_TRUE(marked.starts_with("pid ")) << marked;
+        EXPECT_EQ(marked.find("lived"), std::string::npos) << "the run waited for it";
+        const pid_t left = static_cast<pid_t>(std::stol(marked.substr(4)));
+        EXPECT_EQ(::kill(left, 0), -1) << "process " << left << " outlived the run";
+    }
 }
 
 struct RefusedSetting {

@@ -16,6 +16,7 @@ struct SupervisedProcess {
     pid_t pid = -1;
     int commands_fd = -1;  //!< the parent writes the plan here
     int events_fd = -1;    //!< the child's messages arrive here
+    int pidfd = -1;        //!< readable once the child has ended
     ChildOutputFiles output;
 };
 
@@ -24,8 +25,8 @@ struct SupervisedProcess {
 //! its output files, which it gets as its standard output and error.
 IoResult<SupervisedProcess> start_supervised_process();
 
-//! Closes the parent's ends of the channel and waits for the child to end;
-//! returns its wait status.
+//! Closes the parent's ends of the channel and the child's pidfd and waits
+//! for the child to end; returns its wait status.
 IoResult<int> finish_supervised_process(SupervisedProcess& process);
 
 //! "the test process was killed by signal 11 (SIGSEGV)" for `signal` 11.
