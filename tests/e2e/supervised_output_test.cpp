@@ -135,6 +135,52 @@ TEST(SupervisedOwnOutputWhileTheTestRuns, ReachesTheRunsOutput) {
         << result.out;
 }
 
+// A deterministic run reports the same bytes supervised and not, in every
+// format, on standard output and error, in the report file and in its exit
+// status, apart from durations and the thread ids failure reports name.
+TEST(SupervisedRunOutput, IsTheUnsupervisedOutputInEveryFormat) {
+    const struct {
+        const char* name;
+        const char* suite;
+        std::vector<std::string> arguments;
+    } suites[] = {
+        {"hardware suite", test_paths::hardware_e2e, {"--ignored"}},
+        {"fixture suite", test_paths::fixture_suite, {}},
+        {"GoogleTest-API suite", test_paths::gtest_compat_suite, {}},
+    };
+    const std::regex varying(
+        R"re(finished in [0-9.]+s|"exec_time": [0-9.e-]+|time="[0-9.]*"|timestamp="[^"]*"|' \([0-9]+\) )re");
+    const auto masked = [&varying](const std::string& text) {
+        return std::regex_replace(text, varying, "<varies>");
+    };
+    for (const auto& s : suites) {
+        for (const std::string format : {"pretty", "terse", "json", "junit"}) {
+            SCOPED_TRACE(std::string(s.name) + ", " + format);
+            qor_test::TempDir temp;
+            std::map<std::string, ProcessResult> results;
+            std::map<std::string, std::string> documents;
+            for (const std::string mode : {"thread", "process"}) {
+                Environment environment = isolation(mode);
+                environment["XML_OUTPUT_FILE"] = temp.file(mode + ".xml");
+                std::vector<std::string> arguments = s.arguments;
+                arguments.insert(arguments.end(), {"--test-threads", "1", "-Z", "unstable-options",
+                                                   "--format", format});
+                results[mode] =
+                    qor_test::run_process(s.suite, arguments, {.environment = environment});
+                documents[mode] = qor_test::read_file(temp.file(mode + ".xml"));
+            }
+            const ProcessResult& alone = results["thread"];
+            const ProcessResult& supervised = results["process"];
+            EXPECT_EQ(supervised.exit_code, alone.exit_code);
+            EXPECT_EQ(supervised.signal, alone.signal);
+            EXPECT_EQ(masked(supervised.out), masked(alone.out));
+            EXPECT_EQ(masked(supervised.err), masked(alone.err));
+            EXPECT_FALSE(documents["thread"].empty());
+            EXPECT_EQ(masked(documents["process"]), masked(documents["thread"]));
+        }
+    }
+}
+
 // The report file of a supervised run is the unsupervised one: failure
 // messages and output included, and each test's measured time, which
 // differs from run to run as the thread ids in panic messages do.

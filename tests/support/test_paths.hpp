@@ -30,6 +30,8 @@ extern const char* const surroundings_suite;
 extern const char* const misbehaving_suite;
 extern const char* const check_suite;
 extern const char* const run_actions_suite;
+//! The compatibility layer's proof built against the layer: a suite in the GoogleTest API.
+extern const char* const gtest_compat_suite;
 extern const char* const capture_load_suite;
 extern const char* const definition_forms_suite;
 extern const char* const bad_definitions_suite;
