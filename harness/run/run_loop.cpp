@@ -97,36 +97,48 @@ class ParallelRun {
   private:
     using QueueIterator = std::span<const QueuedTest>::iterator;
 
+    // Starts tests until every place is taken. When the system has no
+    // thread to give while tests of the run hold some, the places left wait
+    // for one of those tests to end: the run goes on at the concurrency it
+    // can get, and a test runs on this thread only when none other runs.
     IoStatus fill_free_places(QueueIterator& next, QueueIterator end) {
         std::vector<std::shared_ptr<StartGate>> gates;
         std::vector<std::function<void()>> runs_here;
-        IoStatus started;
-        while (started.ok() && running_.size() < thread_count_ && next != end) {
+        IoResult<bool> started = true;
+        while (started.ok() && *started && running_.size() < thread_count_ && next != end) {
             gates.push_back(std::make_shared<StartGate>());
-            started = start(*next++, gates.back(), runs_here);
+            started = start(*next, gates.back(), runs_here);
+            if (started.ok() && *started)
+                ++next;
         }
         const IoStatus flushed = started.ok() ? send_flush(on_event_) : IoStatus();
         // Opened whatever happened: no thread may wait for good.
         for (const auto& gate : gates)
             gate->open();
-        QOR_TRY(started);
+        if (!started)
+            return started.error();
         QOR_TRY(flushed);
         for (const auto& run : runs_here)
             run();
         return {};
     }
 
-    IoStatus start(const QueuedTest& selected, const std::shared_ptr<StartGate>& gate,
-                   std::vector<std::function<void()>>& runs_here) {
+    // Whether the test started: not when it found no thread while others run.
+    IoResult<bool> start(const QueuedTest& selected, const std::shared_ptr<StartGate>& gate,
+                         std::vector<std::function<void()>>& runs_here) {
         const Clock::time_point deadline = Clock::now() + warning_period_;
-        QOR_TRY(send_wait(on_event_, selected.meta));
+        // The thread waits at its gate until the report is out, so its
+        // start is reported after it exists.
         StartedTest started =
             start_test(config_, force_ignore_, selected.test_id, selected, channel_, gate);
+        if (started.run_here && !running_.empty())
+            return false;
+        QOR_TRY(send_wait(on_event_, selected.meta));
         if (started.run_here)
             runs_here.push_back(std::move(started.run_here));
         running_.emplace(selected.test_id, std::move(started.thread));
         warnings_.push_back({selected.test_id, selected.meta, deadline});
-        return {};
+        return true;
     }
 
     IoStatus report(TestCompletion completion, bool& stop) {

@@ -232,6 +232,24 @@ TEST(BacktraceSetting, IsReadAtTheFirstPanicReport) {
     EXPECT_EQ(result.out.find("note: run with `QOR_BACKTRACE=1`"), std::string::npos) << result.out;
 }
 
+// With room for only a few test threads (large stacks under a limit on the
+// address space) and many asked for, every test still runs on a thread of its
+// own: the run waits for a running test to end instead of running the rest
+// on its own thread one after the other.
+TEST(TestThreadLimit, TestsBeyondItWaitForAThreadInsteadOfRunningOnTheSuitesOwn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit allows";
+#endif
+    const ProcessResult result = qor_test::run_in_clean_environment(
+        "/bin/sh",
+        {"-c", "ulimit -v 600000 && exec \"$0\" \"$@\"", test_paths::surroundings_suite,
+         "--ignored", "--test-threads", "100", "surroundings_holds_a_thread_"},
+        {.environment = {{"QOR_TEST_STACK_SIZE", std::to_string(std::size_t{64} << 20)}}});
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("\ntest result: ok. 20 passed; 0 failed;"), std::string::npos)
+        << result.out;
+}
+
 struct UnusableStackCase {
     const char* size;
     const char* error;

@@ -126,6 +126,25 @@ QOR_TEST(surroundings_overflows_behind_a_full_standard_error, .ignore = "ends th
     (void)surroundings_fixture::recurse(0, unreachable_depth);
 }
 
+// Twenty tests that each hold a thread for 100 ms and check that they run on
+// a thread of their own, not on the thread that runs the suite: a run that
+// cannot get a thread for each waits for one to end.
+[[maybe_unused]] const bool thread_holders_registered = [] {
+    for (int holder = 0; holder < 20; ++holder) {
+        qor::TestMeta meta;
+        meta.name = "surroundings_holds_a_thread_" + std::to_string(holder);
+        meta.ignored = true;
+        meta.ignore_message = "selected under a limit on threads";
+        meta.source_path = "tests/surroundings_suite/process_surroundings.cpp";
+        qor::register_test({std::move(meta), [] {
+                                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                QOR_CHECK(::gettid() != ::getpid(),
+                                          "ran on the suite's own thread");
+                            }});
+    }
+    return true;
+}();
+
 int main(int argc, char** argv) {
     return qor::run_registered_tests(argc, argv);
 }
