@@ -1,4 +1,9 @@
-// Mocks and matchers are not part of the compatibility layer.
+// What a test file that includes gmock/gmock.h gets: everything of
+// gtest/gtest.h and the matchers (gmock-matchers.h). Mock objects are not
+// provided; their macros and classes fail to compile with a message naming
+// them (internal/mock_refusals.h).
 #pragma once
 
-#error "gmock/gmock.h: mocks and matchers (gMock, EXPECT_THAT, MOCK_METHOD) are not provided by qor::gtest; only gtest/gtest.h is"
+#include "gmock/gmock-matchers.h"
+#include "gmock/internal/mock_refusals.h"
+#include "gtest/gtest.h"
