@@ -15,7 +15,7 @@ expect_refused() {
     local name=$1 expected=$2
     local source="$work/$name.cpp"
     cat > "$source"
-    if "$compiler" -std=c++20 "$@" "${flags[@]}" -fsyntax-only "$source" > "$work/$name.out" 2>&1; then
+    if "$compiler" -std=c++20 "${flags[@]}" -fsyntax-only "$source" > "$work/$name.out" 2>&1; then
         echo "FAIL $name: compiled"
         failures=$((failures + 1))
     elif ! grep -qF -- "$expected" "$work/$name.out"; then
@@ -28,8 +28,46 @@ expect_refused() {
 }
 flags=("$@")
 
-expect_refused gmock "mocks and matchers (gMock, EXPECT_THAT, MOCK_METHOD) are not provided by qor::gtest" <<'CPP'
+# gmock/gmock.h brings the matchers; mock objects stop the build.
+expect_refused mock_method "MOCK_METHOD (mock objects) is not provided by qor::gtest" <<'CPP'
 #include "gmock/gmock.h"
+class Card {
+  public:
+    virtual ~Card() = default;
+    virtual int id() const = 0;
+};
+class MockCard : public Card {
+  public:
+    MOCK_METHOD(int, id, (), (const, override));
+};
+CPP
+
+expect_refused expect_call "EXPECT_CALL (mock objects) is not provided by qor::gtest" <<'CPP'
+#include "gmock/gmock.h"
+struct Card {
+    int id() const { return 1; }
+};
+TEST(Cards, Called) {
+    Card card;
+    EXPECT_CALL(card, id());
+}
+CPP
+
+expect_refused on_call "ON_CALL (mock objects) is not provided by qor::gtest" <<'CPP'
+#include "gmock/gmock.h"
+struct Card {
+    int id() const { return 1; }
+};
+TEST(Cards, Called) {
+    Card card;
+    ON_CALL(card, id());
+}
+CPP
+
+expect_refused strict_mock "testing::StrictMock (mock objects) is not provided by qor::gtest" <<'CPP'
+#include "gmock/gmock.h"
+struct Card {};
+testing::StrictMock<Card> card;
 CPP
 
 expect_refused expect_that "EXPECT_THAT and matchers (gMock) are not provided by qor::gtest" <<'CPP'
@@ -78,4 +116,22 @@ if ! "$compiler" -std=c++20 "${flags[@]}" -fsyntax-only "$source"; then
     echo "FAIL provided: did not compile"
     failures=$((failures + 1))
 fi
+
+# The matchers compile in every standard a suite may use, without RTTI and
+# exceptions.
+source="$work/matchers_provided.cpp"
+cat > "$source" <<'CPP'
+#include "gmock/gmock.h"
+MATCHER(IsEven, "") { return arg % 2 == 0; }
+TEST(Tiles, Matched) {
+    EXPECT_THAT(4, testing::AllOf(IsEven(), testing::Gt(2)));
+    ASSERT_THAT("tile", testing::StartsWith("ti"));
+}
+CPP
+for standard in c++14 c++17 c++20; do
+    if ! "$compiler" -std=$standard -fno-rtti -fno-exceptions "${flags[@]}" -fsyntax-only "$source"; then
+        echo "FAIL matchers_provided: did not compile as $standard"
+        failures=$((failures + 1))
+    fi
+done
 exit $((failures > 0))
