@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "gtest/compat/assertions.hpp"
+#include "qor/check.hpp"
 
 namespace testing::detail {
 namespace {
@@ -59,19 +60,11 @@ bool c_strings_equal(const wchar_t* left, const wchar_t* right, bool ignore_case
 }
 
 std::string c_string_text(const char* text) {
-    return text == nullptr ? std::string("nullptr") : qor::detail::operand_text(text);
+    return text == nullptr ? std::string("nullptr") : quoted_text(text, std::strlen(text));
 }
 
 std::string c_string_text(const wchar_t* text) {
-    if (text == nullptr)
-        return "nullptr";
-    std::string shown = "L\"";
-    for (; *text != L'\0'; ++text) {
-        const auto code = static_cast<std::uint32_t>(*text);
-        shown += code < 0x80 ? std::string(1, static_cast<char>(code))
-                             : "\\u{" + std::to_string(code) + "}";
-    }
-    return shown + "\"";
+    return text == nullptr ? std::string("nullptr") : quoted_wide_text(text, std::wcslen(text));
 }
 
 bool almost_equal(float left, float right) {
@@ -98,8 +91,8 @@ AssertionResult at_most(const char* left_text, const char* right_text, F left, F
     if (left < right || detail::almost_equal(left, right))
         return AssertionSuccess();
     const std::string checked = std::string("`") + left_text + " <= " + right_text + "`";
-    return detail::failed_check(checked.c_str(), qor::detail::comparison_details(
-                                                     PrintToString(left), PrintToString(right)));
+    return detail::failed_check(
+        checked.c_str(), detail::comparison_details(PrintToString(left), PrintToString(right)));
 }
 
 }  // namespace

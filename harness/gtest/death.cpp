@@ -6,8 +6,11 @@
 #include <string>
 
 #include "gtest/compat/death.hpp"
+#include "qor/death_check.hpp"
 
 namespace testing {
+
+std::string FLAGS_gtest_death_test_style = "fast";
 
 bool ExitedWithCode::operator()(int wait_status) const {
     return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == code_;
@@ -23,6 +26,10 @@ bool DiedAbnormally::operator()(int wait_status) const {
     return !(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
 }
 
+namespace {
+
+// The wait status a child that ended as `ending` says would have; nothing
+// for a child that returned or never started.
 std::optional<int> wait_status_of(const qor::detail::ChildEnding& ending) {
     using Kind = qor::detail::ChildEnding::Kind;
     switch (ending.kind) {
@@ -36,6 +43,8 @@ std::optional<int> wait_status_of(const qor::detail::ChildEnding& ending) {
     }
     return std::nullopt;
 }
+
+}  // namespace
 
 bool regex_found(const std::string& regex, const std::string& text, std::string& why) {
     regex_t compiled;
@@ -53,6 +62,9 @@ bool regex_found(const std::string& regex, const std::string& text, std::string&
     return found;
 }
 
+namespace {
+
+// Describes how the child ended and what it wrote, for a failure.
 std::string ending_details(const qor::detail::ChildEnding& ending) {
     using Kind = qor::detail::ChildEnding::Kind;
     std::string details;
@@ -70,6 +82,20 @@ std::string ending_details(const qor::detail::ChildEnding& ending) {
             return "\n  the child process could not be started: " + ending.error_output;
     }
     return details + "\n  standard error: " + qor::detail::operand_text(ending.error_output);
+}
+
+}  // namespace
+
+ChildOutcome run_in_child(void (*statement)(void*), void* context) {
+    const qor::detail::ChildEnding ending = qor::detail::run_in_child_process(statement, context);
+    ChildOutcome outcome;
+    if (const std::optional<int> status = wait_status_of(ending)) {
+        outcome.ended = true;
+        outcome.wait_status = *status;
+    }
+    outcome.error_output = ending.error_output;
+    outcome.details = ending_details(ending);
+    return outcome;
 }
 
 void report_statement_threw(const char* what) {

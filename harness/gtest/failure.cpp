@@ -72,6 +72,16 @@ AssertionResult failed_check(const char* checked, const std::string& details) {
     return AssertionFailure() << qor::detail::check_failure_text(checked, details);
 }
 
+std::string comparison_details(const std::string& left, const std::string& right) {
+    return qor::detail::comparison_details(left, right);
+}
+
+AssertionResult truth(const AssertionResult& result, const char* checked, bool expected) {
+    if (static_cast<bool>(result) == expected)
+        return AssertionSuccess();
+    return failed_check(checked, std::string("\n") + result.message());
+}
+
 std::string failure_at_text(const char* file, int line) {
     return std::string("explicit failure at ") + (file == nullptr ? "(null)" : file) + ":" +
            std::to_string(line);

@@ -8,10 +8,10 @@ namespace testing::detail {
 
 // wchar_t holds a code point on this platform; one that is no character
 // (a surrogate, or past U+10FFFF) becomes U+FFFD.
-std::string narrow_text(std::wstring_view text) {
+std::string narrow_text(const wchar_t* text, std::size_t size) {
     std::string narrow;
-    narrow.reserve(text.size());
-    for (const wchar_t wide : text) {
+    narrow.reserve(size);
+    for (const wchar_t wide : std::wstring_view(text, size)) {
         auto code = static_cast<std::uint32_t>(wide);
         if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
             code = 0xFFFD;

@@ -59,11 +59,15 @@ testing::AssertionResult divisible(const char* n_text, const char* d_text, int n
     return testing::AssertionFailure() << n_text << " is not divisible by " << d_text;
 }
 
+// The proof is also built without exceptions, where the tests that throw
+// are left out (both implementations refuse EXPECT_THROW there).
+#ifdef __cpp_exceptions
 int parse_tile(const std::string& text) {
     if (text.empty())
         throw std::invalid_argument("empty tile");
     return std::stoi(text);
 }
+#endif
 
 void require_positive(int n) {
     ASSERT_GT(n, 0) << "in the helper";
@@ -155,6 +159,7 @@ TEST(FloatingPoint, FailsThreeTimes) {
     EXPECT_NEAR(1.0, 2.0, 0.5);
 }
 
+#ifdef __cpp_exceptions
 TEST(Exceptions, Thrown) {
     EXPECT_THROW(parse_tile(""), std::invalid_argument);
     ASSERT_THROW(parse_tile(""), std::logic_error);
@@ -176,6 +181,7 @@ TEST(Exceptions, FailsThreeTimes) {
 TEST(Exceptions, FailsOnceEscapingTheBody) {
     parse_tile("");
 }
+#endif
 
 TEST(Predicates, Pass) {
     EXPECT_PRED1(is_even, 4);

@@ -26,9 +26,13 @@ void check_positive(int value) {
     (void)value;
 }
 
+// The proof is also built without exceptions, where the test that throws is
+// left out.
+#ifdef __cpp_exceptions
 void load_card(const char* name) {
     throw std::runtime_error(std::string("no card named ") + name);
 }
+#endif
 
 bool exited_quietly(int wait_status) {
     return testing::ExitedWithCode(0)(wait_status);
@@ -59,10 +63,12 @@ TEST(CardDeathTest, InTheStyleTheSuiteAsksFor) {
     testing::GTEST_FLAG(death_test_style) = "fast";
 }
 
+#ifdef __cpp_exceptions
 TEST(CardDeathTest, FailsTwiceWhenTheStatementThrows) {
     EXPECT_DEATH(load_card("q760"), "");
     EXPECT_EXIT(load_card("q761"), testing::ExitedWithCode(1), "");
 }
+#endif
 
 TEST(CardDeathTest, FailsOnceStatementReturns) {
     ASSERT_DEATH(

@@ -99,6 +99,8 @@ TEST_F(FatalSetUp, FailsTwiceBodySkipped) {
     ADD_FAILURE() << "the body does not run";
 }
 
+// The proof is also built without exceptions, where this test is left out.
+#ifdef __cpp_exceptions
 class ThrowingTearDown : public testing::Test {
   protected:
     void TearDown() override { throw std::runtime_error("tear-down threw"); }
@@ -107,6 +109,7 @@ class ThrowingTearDown : public testing::Test {
 TEST_F(ThrowingTearDown, FailsOnce) {
     EXPECT_EQ(2, 2);
 }
+#endif
 
 class SkippingSetUp : public testing::Test {
   protected:

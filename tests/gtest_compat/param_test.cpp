@@ -44,7 +44,9 @@ class TileShapes : public testing::TestWithParam<std::tuple<int, bool, std::stri
 };
 
 TEST_P(TileShapes, WideTilesAreLarge) {
-    const auto& [side, wide, name] = GetParam();
+    const int side = std::get<0>(GetParam());
+    const bool wide = std::get<1>(GetParam());
+    const std::string& name = std::get<2>(GetParam());
     if (wide) {
         EXPECT_GE(area, 4) << name;
     }

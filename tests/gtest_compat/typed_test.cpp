@@ -26,15 +26,17 @@ TYPED_TEST(Buffers, StartsWithTwoZeroes) {
 }
 
 TYPED_TEST(Buffers, FailsForDoubleIsIntegral) {
-    EXPECT_TRUE(std::is_integral_v<TypeParam>);
-    EXPECT_GE(TestFixture::width, 1u);
+    EXPECT_TRUE(std::is_integral<TypeParam>::value);
+    // A copy: before C++17 the static member has no definition to bind to.
+    const std::size_t width = TestFixture::width;
+    EXPECT_GE(width, 1u);
 }
 
 class TypeNames {
   public:
     template <typename T>
     static std::string GetName(int index) {
-        if (std::is_same_v<T, char>)
+        if (std::is_same<T, char>::value)
             return "character";
         return "type" + std::to_string(index);
     }

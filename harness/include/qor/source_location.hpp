@@ -19,6 +19,17 @@
 #include <source_location>
 #endif
 
+// g++ has no column builtin: what it compiles without std::source_location
+// (the GoogleTest layer's headers under C++14 and C++17) gets column 0.
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_COLUMN)
+#define QOR_DETAIL_CURRENT_COLUMN __builtin_COLUMN()
+#endif
+#endif
+#ifndef QOR_DETAIL_CURRENT_COLUMN
+#define QOR_DETAIL_CURRENT_COLUMN 0
+#endif
+
 namespace qor {
 
 class SourceLocation {
@@ -33,7 +44,7 @@ class SourceLocation {
     static constexpr SourceLocation current(
         const char* file = __builtin_FILE(), const char* function = __builtin_FUNCTION(),
         std::uint_least32_t line = __builtin_LINE(),
-        std::uint_least32_t column = __builtin_COLUMN()) noexcept {
+        std::uint_least32_t column = QOR_DETAIL_CURRENT_COLUMN) noexcept {
         return SourceLocation(file, function, line, column);
     }
 #endif

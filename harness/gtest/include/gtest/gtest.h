@@ -43,7 +43,7 @@ void InitGoogleTest();
 //! Fails to compile unless T1 and T2 are the same type.
 template <typename T1, typename T2>
 constexpr bool StaticAssertTypeEq() noexcept {
-    static_assert(std::is_same_v<T1, T2>, "StaticAssertTypeEq: the types differ");
+    static_assert(std::is_same<T1, T2>::value, "StaticAssertTypeEq: the types differ");
     return true;
 }
 

@@ -7,19 +7,15 @@
 #pragma once
 
 #include <array>
-#include <cmath>
-#include <concepts>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <type_traits>
 
 #include "gtest/compat/failure.hpp"
 #include "gtest/compat/message.hpp"
-#include "qor/check.hpp"
 
-namespace testing::detail {
+namespace testing {
+namespace detail {
 
 //! `checked` failed, with `details` (lines starting with a line feed).
 AssertionResult failed_check(const char* checked, const std::string& details = {});
@@ -27,60 +23,114 @@ AssertionResult failed_check(const char* checked, const std::string& details = {
 //! "explicit failure at FILE:LINE".
 std::string failure_at_text(const char* file, int line);
 
-//! Success when `value` converts to `expected`; an AssertionResult passes
-//! through with its message.
+//! "\n  left: {left}\n right: {right}"
+std::string comparison_details(const std::string& left, const std::string& right);
+
+//! Success when `result` holds the outcome `expected`; otherwise its message.
+AssertionResult truth(const AssertionResult& result, const char* checked, bool expected);
+
+//! Success when `value` converts to `expected`.
 template <typename T>
 AssertionResult truth(const T& value, const char* checked, bool expected) {
-    if constexpr (std::same_as<T, AssertionResult>) {
-        if (static_cast<bool>(value) == expected)
-            return AssertionSuccess();
-        return failed_check(checked, std::string("\n") + value.message());
-    } else {
-        if (static_cast<bool>(value) == expected)
-            return AssertionSuccess();
-        return failed_check(checked, expected ? "\n  value: false" : "\n  value: true");
-    }
+    if (static_cast<bool>(value) == expected)
+        return AssertionSuccess();
+    return failed_check(checked, expected ? "\n  value: false" : "\n  value: true");
 }
 
 template <typename T>
-concept PlainInteger = std::integral<T> && !std::same_as<T, bool>;
+struct IsPlainInteger
+    : std::integral_constant<bool, std::is_integral<T>::value && !std::is_same<T, bool>::value> {};
+
+enum class Comparison { equal, not_equal, less, less_equal, greater, greater_equal };
+
+template <Comparison op>
+using ComparisonTag = std::integral_constant<Comparison, op>;
+
+template <typename L, typename R>
+bool holds_by_operator(const L& left, const R& right, ComparisonTag<Comparison::equal>) {
+    return left == right;
+}
+template <typename L, typename R>
+bool holds_by_operator(const L& left, const R& right, ComparisonTag<Comparison::not_equal>) {
+    return left != right;
+}
+template <typename L, typename R>
+bool holds_by_operator(const L& left, const R& right, ComparisonTag<Comparison::less>) {
+    return left < right;
+}
+template <typename L, typename R>
+bool holds_by_operator(const L& left, const R& right, ComparisonTag<Comparison::less_equal>) {
+    return left <= right;
+}
+template <typename L, typename R>
+bool holds_by_operator(const L& left, const R& right, ComparisonTag<Comparison::greater>) {
+    return left > right;
+}
+template <typename L, typename R>
+bool holds_by_operator(const L& left, const R& right, ComparisonTag<Comparison::greater_equal>) {
+    return left >= right;
+}
 
 //! Whether an integer and a pointer are equal, the integer standing for a
 //! null pointer as the literal 0 of `EXPECT_EQ(0, pointer)` does: only a
 //! null pointer equals 0, and no pointer equals another integer.
-template <qor::detail::Comparison op, typename Integer, typename Pointer>
+template <Comparison op, typename Integer, typename Pointer>
 bool integer_meets_pointer(const Integer& integer, const Pointer& pointer) {
-    static_assert(op == qor::detail::Comparison::equal || op == qor::detail::Comparison::not_equal,
+    static_assert(op == Comparison::equal || op == Comparison::not_equal,
                   "an integer and a pointer are compared only for equality");
     const bool equal = integer == 0 && pointer == nullptr;
-    return op == qor::detail::Comparison::equal ? equal : !equal;
+    return op == Comparison::equal ? equal : !equal;
+}
+
+// How two operands meet: two integers in their common type, an integer and
+// a pointer as a null pointer constant and a pointer, anything else by the
+// operator itself.
+enum class Meeting { integers, integer_pointer, pointer_integer, operator_itself };
+
+template <Meeting meeting>
+using MeetingTag = std::integral_constant<Meeting, meeting>;
+
+template <typename L, typename R>
+constexpr Meeting meeting_of() {
+    return IsPlainInteger<L>::value && IsPlainInteger<R>::value    ? Meeting::integers
+           : IsPlainInteger<L>::value && std::is_pointer<R>::value ? Meeting::integer_pointer
+           : std::is_pointer<L>::value && IsPlainInteger<R>::value ? Meeting::pointer_integer
+                                                                   : Meeting::operator_itself;
+}
+
+template <Comparison op, typename L, typename R>
+bool compared(const L& left, const R& right, MeetingTag<Meeting::integers>) {
+    using Common = typename std::common_type<L, R>::type;
+    return holds_by_operator(static_cast<Common>(left), static_cast<Common>(right),
+                             ComparisonTag<op>());
+}
+template <Comparison op, typename L, typename R>
+bool compared(const L& left, const R& right, MeetingTag<Meeting::integer_pointer>) {
+    return integer_meets_pointer<op>(left, right);
+}
+template <Comparison op, typename L, typename R>
+bool compared(const L& left, const R& right, MeetingTag<Meeting::pointer_integer>) {
+    return integer_meets_pointer<op>(right, left);
+}
+template <Comparison op, typename L, typename R>
+bool compared(const L& left, const R& right, MeetingTag<Meeting::operator_itself>) {
+    return holds_by_operator(left, right, ComparisonTag<op>());
 }
 
 //! `left OP right` as the operator itself decides, except that two integers
 //! meet in their common type explicitly (the same result, without the
 //! signedness warning), and an integer beside a pointer is a null pointer
 //! constant (integer_meets_pointer).
-template <qor::detail::Comparison op, typename L, typename R>
+template <Comparison op, typename L, typename R>
 bool compared(const L& left, const R& right) {
-    if constexpr (PlainInteger<L> && PlainInteger<R>) {
-        using Common = std::common_type_t<L, R>;
-        return qor::detail::holds_by_operator<op>(static_cast<Common>(left),
-                                                  static_cast<Common>(right));
-    } else if constexpr (PlainInteger<L> && std::is_pointer_v<R>) {
-        return integer_meets_pointer<op>(left, right);
-    } else if constexpr (std::is_pointer_v<L> && PlainInteger<R>) {
-        return integer_meets_pointer<op>(right, left);
-    } else {
-        return qor::detail::holds_by_operator<op>(left, right);
-    }
+    return compared<op>(left, right, MeetingTag<meeting_of<L, R>()>());
 }
 
-template <qor::detail::Comparison op, typename L, typename R>
+template <Comparison op, typename L, typename R>
 AssertionResult comparison(const L& left, const R& right, const char* checked) {
     if (compared<op>(left, right))
         return AssertionSuccess();
-    return failed_check(checked,
-                        qor::detail::comparison_details(PrintToString(left), PrintToString(right)));
+    return failed_check(checked, comparison_details(PrintToString(left), PrintToString(right)));
 }
 
 //! C strings compare by their characters; null equals only null.
@@ -94,8 +144,7 @@ AssertionResult c_string_result(const Char* left, const Char* right, bool equal,
                                 const char* checked) {
     if (c_strings_equal(left, right, ignore_case) == equal)
         return AssertionSuccess();
-    return failed_check(checked,
-                        qor::detail::comparison_details(c_string_text(left), c_string_text(right)));
+    return failed_check(checked, comparison_details(c_string_text(left), c_string_text(right)));
 }
 
 // Overloads rather than one template, so that a null pointer constant on
@@ -121,24 +170,36 @@ template <typename F>
 AssertionResult floating_equality(F left, F right, const char* checked) {
     if (almost_equal(left, right))
         return AssertionSuccess();
-    return failed_check(checked,
-                        qor::detail::comparison_details(PrintToString(left), PrintToString(right)));
+    return failed_check(checked, comparison_details(PrintToString(left), PrintToString(right)));
 }
 
 AssertionResult near(double left, double right, double tolerance, const char* checked);
 
-}  // namespace testing::detail
-
-namespace testing {
+}  // namespace detail
 
 //! Predicate-formatters for EXPECT_PRED_FORMAT2: success when `left` is
 //! below `right` or within 4 units in the last place of it.
 AssertionResult FloatLE(const char* left_text, const char* right_text, float left, float right);
 AssertionResult DoubleLE(const char* left_text, const char* right_text, double left, double right);
 
-}  // namespace testing
+namespace detail {
 
-namespace testing::detail {
+template <typename T>
+struct AlwaysFalse : std::false_type {};
+
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS)
+
+//! "\n  thrown: {thrown}"
+std::string thrown_details(const std::string& thrown);
+
+//! Called inside a `catch (...)` handler: rethrows the exception being
+//! handled when it is a panic or a thread cancellation, which test code must
+//! let go on unwinding; otherwise returns.
+void rethrow_if_unwinding_harness();
+
+//! Called inside a `catch (...)` handler, after rethrow_if_unwinding_harness:
+//! how the exception being handled shows on a `thrown:` line.
+std::string caught_exception_text();
 
 //! Success when `body` throws an Exception.
 template <typename Exception, typename Body>
@@ -148,18 +209,21 @@ AssertionResult throws_as(Body&& body, const char* checked) {
     } catch (const Exception&) {
         return AssertionSuccess();
     } catch (...) {
-        qor::detail::rethrow_if_unwinding_harness();
-        return failed_check(checked,
-                            qor::detail::thrown_details(qor::detail::caught_exception_text()));
+        rethrow_if_unwinding_harness();
+        return failed_check(checked, thrown_details(caught_exception_text()));
     }
-    return failed_check(checked, qor::detail::thrown_details("nothing"));
+    return failed_check(checked, thrown_details("nothing"));
 }
 
 template <typename Body>
 AssertionResult throws_anything(Body&& body, const char* checked) {
-    if (qor::detail::throws_anything(body))
+    try {
+        body();
+    } catch (...) {
+        rethrow_if_unwinding_harness();
         return AssertionSuccess();
-    return failed_check(checked, qor::detail::thrown_details("nothing"));
+    }
+    return failed_check(checked, thrown_details("nothing"));
 }
 
 template <typename Body>
@@ -167,12 +231,38 @@ AssertionResult throws_nothing(Body&& body, const char* checked) {
     try {
         body();
     } catch (...) {
-        qor::detail::rethrow_if_unwinding_harness();
-        return failed_check(checked,
-                            qor::detail::thrown_details(qor::detail::caught_exception_text()));
+        rethrow_if_unwinding_harness();
+        return failed_check(checked, thrown_details(caught_exception_text()));
     }
     return AssertionSuccess();
 }
+
+#else
+
+// Compiled without exceptions (-fno-exceptions): the exception assertions
+// have nothing to observe, and say so when used.
+template <typename Exception, typename Body>
+AssertionResult throws_as(Body&&, const char*) {
+    static_assert(AlwaysFalse<Body>::value,
+                  "EXPECT_THROW and ASSERT_THROW need exceptions (compiled with -fno-exceptions)");
+    return AssertionSuccess();
+}
+template <typename Body>
+AssertionResult throws_anything(Body&&, const char*) {
+    static_assert(AlwaysFalse<Body>::value,
+                  "EXPECT_ANY_THROW and ASSERT_ANY_THROW need exceptions "
+                  "(compiled with -fno-exceptions)");
+    return AssertionSuccess();
+}
+template <typename Body>
+AssertionResult throws_nothing(Body&&, const char*) {
+    static_assert(AlwaysFalse<Body>::value,
+                  "EXPECT_NO_THROW and ASSERT_NO_THROW need exceptions "
+                  "(compiled with -fno-exceptions)");
+    return AssertionSuccess();
+}
+
+#endif
 
 //! Success when `predicate(values...)` is true; otherwise each argument as
 //! written with its value.
@@ -184,14 +274,16 @@ AssertionResult predicate(const char* checked,
         return AssertionSuccess();
     std::string details;
     std::size_t index = 0;
-    ((details += std::string("\n  ") + texts[index++] + ": " + PrintToString(values)), ...);
+    const int expand[] = {
+        0, (details += std::string("\n  ") + texts[index++] + ": " + PrintToString(values), 0)...};
+    (void)expand;
     return failed_check(checked, details);
 }
 
 //! The predicate's arguments as written.
 template <typename... Texts>
 std::array<const char*, sizeof...(Texts)> argument_texts(Texts... texts) {
-    return {texts...};
+    return {{texts...}};
 }
 
 //! Success when `statement` records no new fatal failure.
@@ -204,7 +296,8 @@ AssertionResult no_fatal_failure(Body&& body, const char* checked) {
     return failed_check(checked, "\n  the statement recorded a fatal failure");
 }
 
-}  // namespace testing::detail
+}  // namespace detail
+}  // namespace testing
 
 // An assertion on `result` (an AssertionResult). The switch keeps an `else`
 // after the macro from binding to its `if`; the failure branch ends in
@@ -224,9 +317,9 @@ AssertionResult no_fatal_failure(Body&& body, const char* checked) {
 #define GTEST_QOR_NONFATAL_(text) GTEST_QOR_REPORT_(nonfatal, text)
 #define GTEST_QOR_FATAL_(text) return GTEST_QOR_REPORT_(fatal, text)
 
-#define GTEST_QOR_COMPARISON_(op, left, right, spelling, on_failure)                   \
-    GTEST_QOR_ASSERTION_(::testing::detail::comparison<::qor::detail::Comparison::op>( \
-                             left, right, "`" #left " " spelling " " #right "`"),      \
+#define GTEST_QOR_COMPARISON_(op, left, right, spelling, on_failure)                       \
+    GTEST_QOR_ASSERTION_(::testing::detail::comparison<::testing::detail::Comparison::op>( \
+                             left, right, "`" #left " " spelling " " #right "`"),          \
                          on_failure)
 
 // Boolean conditions.

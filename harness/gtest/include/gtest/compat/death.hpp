@@ -7,14 +7,15 @@
 // KilledBySignal(s), or any callable taking an int.
 #pragma once
 
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS)
 #include <cxxabi.h>
 
 #include <exception>
-#include <optional>
+#endif
 #include <string>
+#include <type_traits>
 
 #include "gtest/compat/assertions.hpp"
-#include "qor/death_check.hpp"
 
 namespace testing {
 
@@ -22,7 +23,7 @@ namespace testing {
 //! it from their code (GTEST_FLAG_SET(death_test_style, "threadsafe")). Every
 //! death test here forks the test's process, which suits both: the value is
 //! kept and changes nothing. A variable because that is how suites set it.
-inline std::string FLAGS_gtest_death_test_style = "fast";
+extern std::string FLAGS_gtest_death_test_style;
 
 //! True for the wait status of a process that exited with `code`.
 class ExitedWithCode {
@@ -51,16 +52,33 @@ struct DiedAbnormally {
     bool operator()(int wait_status) const;
 };
 
-//! The wait status a child that ended as `ending` says would have; nothing
-//! for a child that returned or never started.
-std::optional<int> wait_status_of(const qor::detail::ChildEnding& ending);
+//! How a death test's child ended.
+struct ChildOutcome {
+    //! Whether the child ended the process (exited or was killed), rather
+    //! than returning from the statement or never starting.
+    bool ended = false;
+    //! The wait status of a child that ended.
+    int wait_status = 0;
+    //! Everything the child wrote to standard error.
+    std::string error_output;
+    //! How the child ended and what it wrote, for a failure.
+    std::string details;
+};
+
+//! Runs `statement(context)` in a forked child with its standard error
+//! captured, waits for the child and tells how it ended.
+ChildOutcome run_in_child(void (*statement)(void*), void* context);
+
+//! Runs `statement` in a forked child process (see run_in_child).
+template <typename Statement>
+ChildOutcome run_statement_in_child(Statement&& statement) {
+    using Callable = typename std::remove_reference<Statement>::type;
+    return run_in_child([](void* context) { (*static_cast<Callable*>(context))(); }, &statement);
+}
 
 //! Success when `regex` matches somewhere in `text`; false for a bad regex
 //! too, with the reason in `why`.
 bool regex_found(const std::string& regex, const std::string& text, std::string& why);
-
-//! Describes how the child ended and what it wrote, for a failure.
-std::string ending_details(const qor::detail::ChildEnding& ending);
 
 //! Writes to standard error that the statement threw instead of ending the
 //! process (`what` is the exception's text, when it has one).
@@ -70,6 +88,7 @@ void report_statement_threw(const char* what);
 //! is no death: it is reported and the statement counts as having returned.
 template <typename Statement>
 void run_death_statement(const Statement& statement) {
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS)
     try {
         statement();
     } catch (const abi::__forced_unwind&) {
@@ -79,17 +98,19 @@ void run_death_statement(const Statement& statement) {
     } catch (...) {
         report_statement_threw(nullptr);
     }
+#else
+    statement();
+#endif
 }
 
 template <typename Predicate>
-AssertionResult death_result(const qor::detail::ChildEnding& ending, const Predicate& predicate,
+AssertionResult death_result(const ChildOutcome& outcome, const Predicate& predicate,
                              const std::string& regex, const char* checked) {
-    const std::optional<int> status = wait_status_of(ending);
-    if (!status || !predicate(*status))
-        return failed_check(checked, ending_details(ending));
+    if (!outcome.ended || !predicate(outcome.wait_status))
+        return failed_check(checked, outcome.details);
     std::string why;
-    if (!regex_found(regex, ending.error_output, why))
-        return failed_check(checked, "\n  " + why + ending_details(ending));
+    if (!regex_found(regex, outcome.error_output, why))
+        return failed_check(checked, "\n  " + why + outcome.details);
     return AssertionSuccess();
 }
 
@@ -99,7 +120,7 @@ AssertionResult death_result(const qor::detail::ChildEnding& ending, const Predi
 #define GTEST_QOR_DEATH_(statement, predicate, regex, on_failure)                                \
     GTEST_QOR_ASSERTION_(                                                                        \
         ::testing::detail::death_result(                                                         \
-            ::qor::detail::run_statement_in_child(                                               \
+            ::testing::detail::run_statement_in_child(                                           \
                 [&] { ::testing::detail::run_death_statement([&] { statement; }); }),            \
             predicate, regex,                                                                    \
             "`" #statement "` ends the process as `" #predicate "` expects, its standard error " \

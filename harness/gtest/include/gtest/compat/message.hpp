@@ -1,22 +1,21 @@
-// Texts that assertions carry: the streamed message, the result of an
-// assertion, and how values print in failure messages.
+// Texts that assertions carry: the streamed message and the result of an
+// assertion (how values print is in printer.hpp).
 #pragma once
 
-#include <concepts>
+#include <cstddef>
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <type_traits>
 
-#include "qor/check.hpp"
+#include "gtest/compat/printer.hpp"
 
 namespace testing {
 
 namespace detail {
 
 //! `text` in UTF-8: wide texts streamed into a message.
-std::string narrow_text(std::wstring_view text);
+std::string narrow_text(const wchar_t* text, std::size_t size);
 
 }  // namespace detail
 
@@ -38,15 +37,7 @@ class Message {
     //! Appends `value` as its `operator<<` prints it; a null C string as "(null)".
     template <typename T>
     Message& operator<<(const T& value) {
-        if constexpr (std::is_pointer_v<T> && std::convertible_to<T, const char*>) {
-            stream_ << (value == nullptr ? "(null)" : static_cast<const char*>(value));
-        } else if constexpr (std::is_pointer_v<T> && std::convertible_to<T, const wchar_t*>) {
-            stream_ << (value == nullptr ? "(null)" : detail::narrow_text(value));
-        } else if constexpr (std::convertible_to<const T&, std::wstring_view>) {
-            stream_ << detail::narrow_text(value);
-        } else {
-            stream_ << value;
-        }
+        append(value, Streamed<streamed_kind<T>()>());
         return *this;
     }
     //! Applies a manipulator (std::endl, std::hex, ...).
@@ -59,6 +50,43 @@ class Message {
     std::string GetString() const { return stream_.str(); }
 
   private:
+    enum class Kind { c_string, wide_c_string, wide_string, other };
+    template <Kind kind>
+    using Streamed = std::integral_constant<Kind, kind>;
+
+    template <typename T>
+    static constexpr Kind streamed_kind() {
+        return std::is_pointer<T>::value && std::is_convertible<T, const char*>::value
+                   ? Kind::c_string
+               : std::is_pointer<T>::value && std::is_convertible<T, const wchar_t*>::value
+                   ? Kind::wide_c_string
+               : std::is_convertible<const T&, std::wstring>::value ? Kind::wide_string
+                                                                    : Kind::other;
+    }
+
+    template <typename T>
+    void append(const T& value, Streamed<Kind::c_string>) {
+        stream_ << (value == nullptr ? "(null)" : static_cast<const char*>(value));
+    }
+    template <typename T>
+    void append(const T& value, Streamed<Kind::wide_c_string>) {
+        if (value == nullptr) {
+            stream_ << "(null)";
+            return;
+        }
+        const wchar_t* text = value;
+        stream_ << detail::narrow_text(text, std::char_traits<wchar_t>::length(text));
+    }
+    template <typename T>
+    void append(const T& value, Streamed<Kind::wide_string>) {
+        const std::wstring text(value);
+        stream_ << detail::narrow_text(text.data(), text.size());
+    }
+    template <typename T>
+    void append(const T& value, Streamed<Kind::other>) {
+        stream_ << value;
+    }
+
     static constexpr std::ios_base::openmode appending = std::ios_base::out | std::ios_base::ate;
     std::ostringstream stream_;
 };
@@ -73,9 +101,9 @@ inline std::ostream& operator<<(std::ostream& stream, const Message& message) {
 class AssertionResult {
   public:
     //! Success when `success` converts to true.
-    template <typename T>
-    requires(!std::convertible_to<T, AssertionResult>) explicit AssertionResult(const T& success)
-        : success_(static_cast<bool>(success)) {}
+    template <typename T, typename = typename std::enable_if<
+                              !std::is_convertible<T, AssertionResult>::value>::type>
+    explicit AssertionResult(const T& success) : success_(static_cast<bool>(success)) {}
 
     explicit operator bool() const { return success_; }
     //! The opposite outcome, with the same message.
@@ -115,41 +143,5 @@ AssertionResult AssertionSuccess();
 AssertionResult AssertionFailure();
 //! A failed result whose message is `message`.
 AssertionResult AssertionFailure(const Message& message);
-
-namespace detail {
-
-// Poison pill: unqualified PrintTo below finds only what argument-dependent
-// lookup brings in, the user's overloads beside their types.
-void PrintTo() = delete;
-
-template <typename T>
-concept HasPrintTo = requires(const T& value, std::ostream* stream) {
-    PrintTo(value, stream);
-};
-
-template <typename T>
-concept PlainStreamable = std::is_class_v<T> && !qor::detail::TextLike<T> &&
-                          !qor::detail::is_optional<T> && qor::detail::StreamPrintable<T>;
-
-}  // namespace detail
-
-//! How a value shows in failure messages and parameter listings: through a
-//! `PrintTo(const T&, std::ostream*)` found beside its type, else a class's
-//! `operator<<`, else as the harness's checks show values (texts quoted,
-//! ranges as `[1, 2]`, enumerations by value).
-template <typename T>
-std::string PrintToString(const T& value) {
-    if constexpr (detail::HasPrintTo<T>) {
-        std::ostringstream stream;
-        PrintTo(value, &stream);
-        return std::move(stream).str();
-    } else if constexpr (detail::PlainStreamable<T>) {
-        std::ostringstream stream;
-        stream << value;
-        return std::move(stream).str();
-    } else {
-        return qor::detail::operand_text(value);
-    }
-}
 
 }  // namespace testing

@@ -25,8 +25,10 @@ namespace detail {
 //! The parameter of the test running on this thread, for GetParam().
 template <typename T>
 struct ParamSlot {
-    static inline thread_local const T* current = nullptr;
+    static thread_local const T* current;
 };
+template <typename T>
+thread_local const T* ParamSlot<T>::current = nullptr;
 
 }  // namespace detail
 
@@ -68,9 +70,10 @@ class ParamGenerator {
     ParamGenerator() = default;
     explicit ParamGenerator(std::vector<T> values) : values_(std::move(values)) {}
     //! Converts each value of another generator.
-    template <typename U>
-    requires(!std::same_as<U, T> && std::is_constructible_v<T, const U&>)
-        ParamGenerator(const ParamGenerator<U>& other) {
+    template <typename U,
+              typename = typename std::enable_if<!std::is_same<U, T>::value &&
+                                                 std::is_constructible<T, const U&>::value>::type>
+    ParamGenerator(const ParamGenerator<U>& other) {
         for (const U& value : other)
             values_.push_back(static_cast<T>(value));
     }
@@ -91,11 +94,15 @@ class ValueList {
     explicit ValueList(Args... args) : values_(std::move(args)...) {}
     template <typename T>
     operator ParamGenerator<T>() const {
-        return ParamGenerator<T>(std::apply(
-            [](const Args&... args) { return std::vector<T>{static_cast<T>(args)...}; }, values_));
+        return ParamGenerator<T>(converted<T>(std::index_sequence_for<Args...>()));
     }
 
   private:
+    template <typename T, std::size_t... index>
+    std::vector<T> converted(std::index_sequence<index...>) const {
+        return std::vector<T>{static_cast<T>(std::get<index>(values_))...};
+    }
+
     std::tuple<Args...> values_;
 };
 
@@ -104,19 +111,19 @@ template <typename... Generators>
 class CombinedList {
   public:
     explicit CombinedList(Generators... generators) : generators_(std::move(generators)...) {}
-    template <typename... T>
-    requires(sizeof...(T) == sizeof...(Generators)) operator ParamGenerator<std::tuple<T...>>()
-        const {
-        return std::apply(
-            [](const Generators&... generators) {
-                std::vector<std::tuple<T...>> combinations;
-                combine(combinations, std::tuple<>(), ParamGenerator<T>(generators)...);
-                return ParamGenerator<std::tuple<T...>>(std::move(combinations));
-            },
-            generators_);
+    template <typename... T,
+              typename = typename std::enable_if<sizeof...(T) == sizeof...(Generators)>::type>
+    operator ParamGenerator<std::tuple<T...>>() const {
+        return combined<T...>(std::index_sequence_for<Generators...>());
     }
 
   private:
+    template <typename... T, std::size_t... index>
+    ParamGenerator<std::tuple<T...>> combined(std::index_sequence<index...>) const {
+        std::vector<std::tuple<T...>> combinations;
+        combine(combinations, std::tuple<>(), ParamGenerator<T>(std::get<index>(generators_))...);
+        return ParamGenerator<std::tuple<T...>>(std::move(combinations));
+    }
     template <typename Result, typename Prefix>
     static void combine(std::vector<Result>& out, const Prefix& prefix) {
         out.push_back(prefix);
@@ -305,17 +312,17 @@ bool instantiate_value_suite(const char* prefix, const char* suite, const Genera
       private:                                                                               \
         void TestBody() override;                                                            \
     };                                                                                       \
-    [[maybe_unused]] static const bool gtest_qor_pattern_##suite##_##name =                  \
+    GTEST_QOR_UNUSED_ static const bool gtest_qor_pattern_##suite##_##name =                 \
         ::testing::detail::add_value_pattern<suite, suite##_##name##_Test>(#suite, #name,    \
                                                                            GTEST_QOR_SITE_); \
     void suite##_##name##_Test::TestBody()
 
 // The generator, then optionally a name generator.
-#define INSTANTIATE_TEST_SUITE_P(prefix, suite, ...)                               \
-    [[maybe_unused]] static const bool gtest_qor_instantiated_##prefix##_##suite = \
+#define INSTANTIATE_TEST_SUITE_P(prefix, suite, ...)                                \
+    GTEST_QOR_UNUSED_ static const bool gtest_qor_instantiated_##prefix##_##suite = \
         ::testing::detail::instantiate_value_suite<suite>(#prefix, #suite, __VA_ARGS__)
 
 // A parameterised suite that may stay without tests (see note_parameterised_suite).
-#define GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(suite)                    \
-    [[maybe_unused]] static const bool gtest_qor_allow_uninstantiated_##suite = \
+#define GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(suite)                     \
+    GTEST_QOR_UNUSED_ static const bool gtest_qor_allow_uninstantiated_##suite = \
         ::testing::detail::allow_uninstantiated(#suite)

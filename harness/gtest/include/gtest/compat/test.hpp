@@ -15,11 +15,21 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 
 #include "gtest/compat/failure.hpp"
 #include "qor/source_location.hpp"
-#include "qor/test.hpp"
+
+// The directory test files' paths are recorded relative to: the build that
+// links qor::gtest defines QOR_TEST_SOURCE_ROOT as its top-level source
+// directory.
+#ifdef QOR_TEST_SOURCE_ROOT
+#define GTEST_QOR_SOURCE_ROOT_ QOR_TEST_SOURCE_ROOT
+#else
+#define GTEST_QOR_SOURCE_ROOT_ ""
+#endif
+
+// A registration variable that nothing reads, under every standard.
+#define GTEST_QOR_UNUSED_ __attribute__((unused))
 
 namespace testing {
 
@@ -85,7 +95,7 @@ namespace detail {
 //! Where a test is defined, as its macro recorded it.
 struct TestSite {
     qor::SourceLocation location;
-    std::string_view source_root;
+    const char* source_root;
 };
 
 //! One test of the compatibility layer.
@@ -96,7 +106,7 @@ struct RegisteredTest {
     std::string type_param;
     std::string value_param;
     TestSite site;
-    qor::TestBody body;
+    std::function<void()> body;
 };
 
 //! Adds a test to those RUN_ALL_TESTS hands to the harness.
@@ -157,7 +167,7 @@ bool register_test(const char* suite, const char* name, const TestSite& site) {
 
 #define GTEST_QOR_SITE_                                          \
     ::testing::detail::TestSite {                                \
-        ::qor::SourceLocation::current(), QOR_DETAIL_SOURCE_ROOT \
+        ::qor::SourceLocation::current(), GTEST_QOR_SOURCE_ROOT_ \
     }
 
 // The test class of `suite.name`, derived from `fixture`, its registration,
@@ -167,7 +177,7 @@ bool register_test(const char* suite, const char* name, const TestSite& site) {
       private:                                                                             \
         void TestBody() override;                                                          \
     };                                                                                     \
-    [[maybe_unused]] static const bool gtest_qor_registered_##suite##_##name =             \
+    GTEST_QOR_UNUSED_ static const bool gtest_qor_registered_##suite##_##name =            \
         ::testing::detail::register_test<fixture, suite##_##name##_Test>(#suite, #name,    \
                                                                          GTEST_QOR_SITE_); \
     void suite##_##name##_Test::TestBody()

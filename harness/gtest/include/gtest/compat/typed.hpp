@@ -10,8 +10,11 @@
 #include <cstddef>
 #include <string>
 #include <type_traits>
-#include <typeinfo>
 #include <vector>
+
+#if defined(__GXX_RTTI) || defined(__cpp_rtti)
+#include <typeinfo>
+#endif
 
 #include "gtest/compat/test.hpp"
 
@@ -23,8 +26,23 @@ struct Types {};
 
 namespace detail {
 
+#if defined(__GXX_RTTI) || defined(__cpp_rtti)
 //! The readable name of `type`.
 std::string type_name(const std::type_info& type);
+
+//! The name a typed test's listing shows for its type.
+template <typename T>
+std::string type_parameter_name() {
+    return type_name(typeid(T));
+}
+#else
+//! Compiled without RTTI (-fno-rtti), a typed test's listing shows its
+//! type as "<type>": the name the library would give is not to be had.
+template <typename T>
+std::string type_parameter_name() {
+    return "<type>";
+}
+#endif
 
 //! Names each type of a list by its index.
 struct DefaultTypeNames {
@@ -55,16 +73,14 @@ constexpr std::size_t type_count(Types<T...>) {
     return sizeof...(T);
 }
 
-//! One test template of a type-parameterised suite.
-template <template <typename> class TestTemplate>
-struct TemplateHolder {};
-
+//! The test templates of a type-parameterised suite: each is a class with
+//! a member template `test` (what TYPED_TEST_P defines).
 template <typename... Holders>
 struct TemplateList {};
 
 template <template <typename> class Fixture, template <typename> class TestTemplate, typename T>
 void register_typed_test(const std::string& suite, const std::string& name, const TestSite& site) {
-    add_test({suite, name, type_name(typeid(T)), {}, site, [site] {
+    add_test({suite, name, type_parameter_name<T>(), {}, site, [site] {
                   run_test<Fixture<T>, TestTemplate<T>>(site);
               }});
 }
@@ -78,10 +94,10 @@ void register_typed_tests(const char* prefix, const char* suite, const std::stri
     int index = 0;
     const std::string stem =
         std::string(prefix).empty() ? std::string(suite) : std::string(prefix) + "/" + suite;
-    ((register_typed_test<Fixture, TestTemplate, T>(
-          stem + "/" + Args::names::template GetName<T>(index), name, site),
-      ++index),
-     ...);
+    const int expand[] = {0, (register_typed_test<Fixture, TestTemplate, T>(
+                                  stem + "/" + Args::names::template GetName<T>(index), name, site),
+                              ++index)...};
+    (void)expand;
 }
 
 template <template <typename> class Fixture, template <typename> class TestTemplate, typename Args>
@@ -94,16 +110,18 @@ bool register_typed_suite(const char* suite, const char* name, const TestSite& s
 //! The names of REGISTER_TYPED_TEST_SUITE_P's list ("A, B, C"), in order.
 std::vector<std::string> registered_test_names(const char* names);
 
-template <template <typename> class Fixture, typename Args, template <typename> class... Tests>
+template <template <typename> class Fixture, typename Args, typename... Holders>
 bool instantiate_typed_suite(const char* prefix, const char* suite, const char* names,
-                             const TestSite& site, TemplateList<TemplateHolder<Tests>...>) {
+                             const TestSite& site, TemplateList<Holders...>) {
     if (type_count(typename Args::types{}) > 0)
         note_instantiated(suite);
     const std::vector<std::string> test_names = registered_test_names(names);
     std::size_t index = 0;
-    (register_typed_tests<Fixture, Tests, Args>(prefix, suite, test_names.at(index++).c_str(), site,
-                                                typename Args::types{}),
-     ...);
+    const int expand[] = {
+        0, (register_typed_tests<Fixture, Holders::template test, Args>(
+                prefix, suite, test_names.at(index++).c_str(), site, typename Args::types{}),
+            0)...};
+    (void)expand;
     return true;
 }
 
@@ -125,7 +143,7 @@ bool instantiate_typed_suite(const char* prefix, const char* suite, const char* 
 
 #define TYPED_TEST(suite, name)                                                               \
     GTEST_QOR_TYPED_CLASS_(suite, suite##_##name##_Test);                                     \
-    [[maybe_unused]] static const bool gtest_qor_typed_##suite##_##name =                     \
+    GTEST_QOR_UNUSED_ static const bool gtest_qor_typed_##suite##_##name =                    \
         ::testing::detail::register_typed_suite<suite, suite##_##name##_Test,                 \
                                                 gtest_qor_types_##suite##_>(#suite, #name,    \
                                                                             GTEST_QOR_SITE_); \
@@ -133,45 +151,36 @@ bool instantiate_typed_suite(const char* prefix, const char* suite, const char* 
     void suite##_##name##_Test<gtest_qor_type_>::TestBody()
 
 // Type-parameterised suites: the tests live in a namespace of the suite's
-// own, so that REGISTER_TYPED_TEST_SUITE_P can name them.
+// own. Each TYPED_TEST_P defines its test class template `NAME_Test` and a
+// class `NAME` that holds it as its member template `test`, so that
+// REGISTER_TYPED_TEST_SUITE_P's list of names is a list of classes.
 #define TYPED_TEST_SUITE_P(suite)           \
     namespace gtest_qor_suite_##suite##_ {} \
     static_assert(true, "")
 
-#define TYPED_TEST_P(suite, name)            \
-    namespace gtest_qor_suite_##suite##_ {   \
-        GTEST_QOR_TYPED_CLASS_(suite, name); \
-    }                                        \
-    template <typename gtest_qor_type_>      \
-    void gtest_qor_suite_##suite##_::name<gtest_qor_type_>::TestBody()
+#define TYPED_TEST_P(suite, name)                      \
+    namespace gtest_qor_suite_##suite##_ {             \
+        GTEST_QOR_TYPED_CLASS_(suite, name##_Test);    \
+        struct name {                                  \
+            template <typename gtest_qor_type_>        \
+            using test = name##_Test<gtest_qor_type_>; \
+        };                                             \
+    }                                                  \
+    template <typename gtest_qor_type_>                \
+    void gtest_qor_suite_##suite##_::name##_Test<gtest_qor_type_>::TestBody()
 
-// Emits `::testing::detail::TemplateHolder<name>` for each name, separated by
-// commas (a bounded recursion: up to 64 names).
-#define GTEST_QOR_PARENS_ ()
-#define GTEST_QOR_EXPAND_(...) \
-    GTEST_QOR_EXPAND4_(GTEST_QOR_EXPAND4_(GTEST_QOR_EXPAND4_(__VA_ARGS__)))
-#define GTEST_QOR_EXPAND4_(...) \
-    GTEST_QOR_EXPAND3_(GTEST_QOR_EXPAND3_(GTEST_QOR_EXPAND3_(GTEST_QOR_EXPAND3_(__VA_ARGS__))))
-#define GTEST_QOR_EXPAND3_(...) GTEST_QOR_EXPAND2_(GTEST_QOR_EXPAND2_(__VA_ARGS__))
-#define GTEST_QOR_EXPAND2_(...) __VA_ARGS__
-#define GTEST_QOR_HOLDERS_(...) __VA_OPT__(GTEST_QOR_EXPAND_(GTEST_QOR_HOLDERS_STEP_(__VA_ARGS__)))
-#define GTEST_QOR_HOLDERS_STEP_(first, ...)              \
-    ::testing::detail::TemplateHolder<first> __VA_OPT__( \
-        , GTEST_QOR_HOLDERS_AGAIN_ GTEST_QOR_PARENS_(__VA_ARGS__))
-#define GTEST_QOR_HOLDERS_AGAIN_() GTEST_QOR_HOLDERS_STEP_
-
-#define REGISTER_TYPED_TEST_SUITE_P(suite, ...)                                                   \
-    namespace gtest_qor_suite_##suite##_ {                                                        \
-        using gtest_qor_tests = ::testing::detail::TemplateList<GTEST_QOR_HOLDERS_(__VA_ARGS__)>; \
-        [[maybe_unused]] inline constexpr const char* gtest_qor_test_names = #__VA_ARGS__;        \
-        [[maybe_unused]] inline const bool gtest_qor_noted =                                      \
-            ::testing::detail::note_parameterised_suite(#suite, true, GTEST_QOR_SITE_);           \
-    }                                                                                             \
+#define REGISTER_TYPED_TEST_SUITE_P(suite, ...)                                         \
+    namespace gtest_qor_suite_##suite##_ {                                              \
+        using gtest_qor_tests = ::testing::detail::TemplateList<__VA_ARGS__>;           \
+        GTEST_QOR_UNUSED_ constexpr const char* gtest_qor_test_names = #__VA_ARGS__;    \
+        GTEST_QOR_UNUSED_ static const bool gtest_qor_noted =                           \
+            ::testing::detail::note_parameterised_suite(#suite, true, GTEST_QOR_SITE_); \
+    }                                                                                   \
     static_assert(true, "")
 
 // The type list, then optionally a name generator.
 #define INSTANTIATE_TYPED_TEST_SUITE_P(prefix, suite, ...)                                      \
-    [[maybe_unused]] static const bool gtest_qor_typed_instance_##prefix##_##suite =            \
+    GTEST_QOR_UNUSED_ static const bool gtest_qor_typed_instance_##prefix##_##suite =           \
         ::testing::detail::instantiate_typed_suite<                                             \
             suite, ::testing::detail::TypedSuiteArgs<__VA_ARGS__>>(                             \
             #prefix, #suite, gtest_qor_suite_##suite##_::gtest_qor_test_names, GTEST_QOR_SITE_, \

@@ -7,7 +7,7 @@ namespace testing {
 
 namespace detail {
 template <typename T>
-inline constexpr bool unsupported = false;
+constexpr bool unsupported = false;
 }  // namespace detail
 
 // A class that is not provided: naming it compiles, but any use that needs
