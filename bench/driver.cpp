@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
         {"P2 1 thread vs line floor", "floor", {}},  {"P2 2 threads vs line floor", "floor", {}},
         {"P3 line floor vs gtest", "floor", {}},     {"P2 supervised vs not, 1 t", "<=1.15", {}},
         {"P3 supervised vs not, 2 t", "<=1.05", {}}, {"1000 tests, 10 crashes", "<=2", {}},
-        {"gtest API: qor vs gtest", "peer", {}},
+        {"gtest API: qor vs gtest", "peer", {}},     {"100k values listed vs gtest", "peer", {}},
     };
     std::map<std::string, Workload> reported;
     const std::map<std::string, std::string> reported_targets = {{"P4_launch_8MiB", "<=1.1"},
@@ -255,6 +255,9 @@ int main(int argc, char** argv) {
             // One GoogleTest source, built against the compatibility layer and the library.
             {{exe("bench_gtest_api_suite_qor"), "--test-threads", "2"},
              {exe("bench_gtest_api_suite")}},
+            // Registering and listing one test over 100,000 values (goal: under 2 s).
+            {{exe("bench_value_listing_suite"), "--list"},
+             {exe("bench_gtest_value_listing_suite"), "--gtest_list_tests"}},
         };
         // The crash row's candidate fails on purpose.
         const std::size_t crash_row = 9;

@@ -1,6 +1,7 @@
 #include "entry/registry.hpp"
 
 #include <algorithm>
+#include <cstddef>
 
 #include <fmt/format.h>
 
@@ -17,10 +18,21 @@ std::string definition_site(const TestMeta& meta) {
 }  // namespace
 
 void TestRegistry::add(TestCase test) {
-    const auto position = std::upper_bound(
-        tests_.begin(), tests_.end(), test.meta.name,
-        [](const std::string& name, const TestCase& other) { return name < other.meta.name; });
-    tests_.insert(position, std::move(test));
+    tests_.push_back(std::move(test));
+}
+
+std::span<const TestCase> TestRegistry::tests() const {
+    if (sorted_ < tests_.size()) {
+        const auto by_name = [](const TestCase& a, const TestCase& b) {
+            return a.meta.name < b.meta.name;
+        };
+        // Both steps are stable: tests of one name keep the order of addition.
+        const auto added = tests_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+        std::stable_sort(added, tests_.end(), by_name);
+        std::inplace_merge(tests_.begin(), added, tests_.end(), by_name);
+        sorted_ = tests_.size();
+    }
+    return tests_;
 }
 
 std::optional<std::string> duplicate_names_report(std::span<const TestCase> sorted_tests) {

@@ -45,6 +45,22 @@ TEST(TestRegistry, KeepsTestsInByteOrderOfTheirNames) {
     }
 }
 
+TEST(TestRegistry, KeepsTestsOfOneNameInOrderOfAdditionAcrossReads) {
+    qor::TestRegistry registry;
+    registry.add(named("b", "first.cpp"));
+    registry.add(named("a", "first.cpp"));
+    EXPECT_EQ(names_of(registry.tests()), (std::vector<std::string>{"a", "b"}));
+    registry.add(named("a", "second.cpp"));
+    registry.add(named("0", "second.cpp"));
+    registry.add(named("b", "second.cpp"));
+    registry.add(named("a", "third.cpp"));
+    std::vector<std::string> order;
+    for (const auto& test : registry.tests())
+        order.push_back(test.meta.name + "@" + test.meta.source_path);
+    EXPECT_EQ(order, (std::vector<std::string>{"0@second.cpp", "a@first.cpp", "a@second.cpp",
+                                               "a@third.cpp", "b@first.cpp", "b@second.cpp"}));
+}
+
 TEST(TestRegistry, QorTestRegistersItsDefinitionWithThePathFromTheSourceRoot) {
     const auto tests = qor::registered_tests();
     const auto found = std::find_if(tests.begin(), tests.end(), [](const qor::TestCase& test) {

@@ -2,6 +2,7 @@
 // checks that no two of them share a name and that no definition was refused.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,11 +17,16 @@ class TestRegistry {
     //! Adds `test` behind every test whose name sorts before or equal to its own.
     void add(TestCase test);
 
-    //! The tests in ascending byte order of their names.
-    std::span<const TestCase> tests() const { return tests_; }
+    //! The tests in ascending byte order of their names; tests of one name
+    //! in the order they were added.
+    std::span<const TestCase> tests() const;
 
   private:
-    std::vector<TestCase> tests_;
+    // Tests are appended as they come and put in order when next asked for,
+    // so that a program's many registrations cost one sort, not an insertion
+    // each (which moves every test behind it).
+    mutable std::vector<TestCase> tests_;
+    mutable std::size_t sorted_ = 0;
 };
 
 //! One "error: ..." line per name that more than one of `sorted_tests` (in
