@@ -12,7 +12,6 @@
 #include "cli/selection.hpp"
 #include "cli/sharding.hpp"
 #include "core/fd_output.hpp"
-#include "core/settings.hpp"
 #include "entry/crash_report.hpp"
 #include "entry/exit_during_run.hpp"
 #include "entry/supervision_settings.hpp"
@@ -20,6 +19,7 @@
 #include "qor/panic.hpp"
 #include "report/report_file_place.hpp"
 #include "report/report_file_writer.hpp"
+#include "report/run_outputs.hpp"
 #include "report/run_reporter.hpp"
 #include "report/terminal.hpp"
 #include "report/writer_factory.hpp"
@@ -100,8 +100,7 @@ IoResult<bool> run_tests(const RunConfig& given, std::span<const TestCase> tests
     const bool colour = use_colour(config.color_mode, config.no_capture);
     std::unique_ptr<ConsoleOutput> output = open_console_output(colour);
     const bool multi_threaded = config.thread_count.value_or(1) > 1;
-    std::unique_ptr<ReportWriter> writer =
-        create_writer(config, std::move(output), colour, multi_threaded);
+    RunOutputs outputs(create_writer(config, std::move(output), colour, multi_threaded));
 
     std::optional<LogFile> log_file;
     if (config.log_path) {
@@ -114,21 +113,21 @@ IoResult<bool> run_tests(const RunConfig& given, std::span<const TestCase> tests
     // it needs no unstable options.
     std::optional<PartialFileRemovedOnExit> partial_report;
     std::optional<std::string> partial_report_file;
-    if (const std::optional<std::string> path = read_setting(settings::xml_output_file).text) {
+    if (const std::optional<std::string>& path = config.report_file_path) {
         IoResult<std::string> partial = partial_report_path(*path);
         if (!partial)
             return partial.error();
         partial_report_file = *partial;
-        IoResult<std::unique_ptr<ReportWriter>> with_file =
-            ReportFileWriter::create(std::move(writer), *path, std::move(*partial),
+        IoResult<std::unique_ptr<ReportWriter>> report_file =
+            ReportFileWriter::create(*path, std::move(*partial),
                                      {.executable = config.executable_name, .shard = config.shard});
-        if (!with_file)
-            return with_file.error();
+        if (!report_file)
+            return report_file.error();
         // Only a file this run made is removed on the way out.
         partial_report.emplace(*partial_report_file);
-        writer = std::move(*with_file);
+        outputs.add(std::move(*report_file));
     }
-    RunReporter reporter(*writer, std::move(log_file), config.show_output);
+    RunReporter reporter(outputs, std::move(log_file), config.show_output);
 
     const auto started = std::chrono::steady_clock::now();
     const RunEventHandler to_reporter = [&reporter](RunEvent event) {

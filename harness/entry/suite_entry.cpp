@@ -47,8 +47,7 @@ void finish_run(const IoResult<bool>& result) {
 
 // What an earlier run left at the report file's path goes before anything
 // can stop this run, so that a run that never completes leaves no file there.
-void clear_report_file_of_run() {
-    const std::optional<std::string> path = read_setting(settings::xml_output_file).text;
+void clear_report_file_of_run(const std::optional<std::string>& path) {
     if (!path)
         return;
     if (const IoStatus cleared = clear_report_file(*path); !cleared) {
@@ -91,12 +90,13 @@ void list_or_run(std::span<const TestCase> tests, const std::vector<std::string>
         run_supervised_child(std::move(config), tests, *channel);
     // Refused before either file is touched: opening one empties the other,
     // and clearing the report file would remove the log.
+    config.report_file_path = read_setting(settings::xml_output_file).text;
     if (const std::optional<std::string> clash =
-            output_file_clash(config.log_path, read_setting(settings::xml_output_file).text))
+            output_file_clash(config.log_path, config.report_file_path))
         fail_with_error_line(fmt::format("error: {}\n", *clash));
     // The engines' variables concern runs only: a listing shows every test
     // and leaves the report file alone, whatever the variables say.
-    clear_report_file_of_run();
+    clear_report_file_of_run(config.report_file_path);
     config.engine_filters =
         read_setting(settings::test_only).value.value_or(std::vector<std::string>{});
     config.executable_name = executable_name(arguments);

@@ -32,9 +32,9 @@ std::string utc_timestamp() {
 
 }  // namespace
 
-IoResult<std::unique_ptr<ReportWriter>> ReportFileWriter::create(
-    std::unique_ptr<ReportWriter> writer, const std::string& path, std::string partial,
-    ReportFileSuite suite) {
+IoResult<std::unique_ptr<ReportWriter>> ReportFileWriter::create(const std::string& path,
+                                                                 std::string partial,
+                                                                 ReportFileSuite suite) {
     IoResult<std::string> host = host_name();
     if (!host)
         return host.error();
@@ -45,15 +45,13 @@ IoResult<std::unique_ptr<ReportWriter>> ReportFileWriter::create(
         FileOutput::create_new(partial, settings::xml_output_file.name);
     if (!file)
         return file.error();
-    return std::unique_ptr<ReportWriter>(new ReportFileWriter(
-        std::move(writer), std::move(*file), path, std::move(partial), std::move(suite)));
+    return std::unique_ptr<ReportWriter>(
+        new ReportFileWriter(std::move(*file), path, std::move(partial), std::move(suite)));
 }
 
-ReportFileWriter::ReportFileWriter(std::unique_ptr<ReportWriter> writer,
-                                   std::unique_ptr<FileOutput> file, std::string path,
+ReportFileWriter::ReportFileWriter(std::unique_ptr<FileOutput> file, std::string path,
                                    std::string partial, ReportFileSuite suite)
-    : writer_(std::move(writer)),
-      file_(std::move(file)),
+    : file_(std::move(file)),
       path_(std::move(path)),
       partial_(std::move(partial)),
       suite_(std::move(suite)) {}
@@ -66,35 +64,14 @@ ReportFileWriter::~ReportFileWriter() {
         (void)::unlink(partial_.c_str());
 }
 
-IoStatus ReportFileWriter::begin_discovery() {
-    return writer_->begin_discovery();
-}
-
-IoStatus ReportFileWriter::test_discovered(const TestMeta& meta, std::string_view entry_kind) {
-    return writer_->test_discovered(meta, entry_kind);
-}
-
-IoStatus ReportFileWriter::end_discovery(const DiscoveryCounts& counts) {
-    return writer_->end_discovery(counts);
-}
-
-IoStatus ReportFileWriter::begin_run(std::size_t test_count,
-                                     std::optional<std::uint64_t> shuffle_seed) {
+IoStatus ReportFileWriter::begin_run(std::size_t /*test_count*/,
+                                     std::optional<std::uint64_t> /*shuffle_seed*/) {
     suite_.timestamp = utc_timestamp();
     started_ = std::chrono::steady_clock::now();
-    return writer_->begin_run(test_count, shuffle_seed);
-}
-
-IoStatus ReportFileWriter::test_started(const TestMeta& meta) {
-    return writer_->test_started(meta);
-}
-
-IoStatus ReportFileWriter::test_timed_out(const TestMeta& meta) {
-    return writer_->test_timed_out(meta);
+    return {};
 }
 
 IoStatus ReportFileWriter::test_finished(const TestCompletion& completion, const RunState& state) {
-    QOR_TRY(writer_->test_finished(completion, state));
     // Output is kept only where the document shows it.
     const bool shows_output = completion.outcome.is_failure() ||
                               (completion.outcome.kind == Outcome::Kind::ok && state.show_output);
@@ -108,21 +85,14 @@ IoStatus ReportFileWriter::test_finished(const TestCompletion& completion, const
     return {};
 }
 
-IoStatus ReportFileWriter::flush() {
-    return writer_->flush();
-}
-
 IoResult<bool> ReportFileWriter::end_run(const RunState& state) {
-    IoResult<bool> passed = writer_->end_run(state);
-    if (!passed)
-        return passed;
     suite_.time = std::chrono::steady_clock::now() - started_;
     suite_.run_error = state.run_error;
     QOR_TRY(file_->append(report_file_document(suite_, tests_, state.show_output)));
     QOR_TRY(file_->close());
     QOR_TRY(move_report_into_place(partial_, path_));
     partial_.clear();
-    return passed;
+    return state.passed();
 }
 
 }  // namespace qor

@@ -17,6 +17,7 @@
 #include "report/junit.hpp"
 #include "report/report_file_place.hpp"
 #include "report/report_file_writer.hpp"
+#include "report/run_outputs.hpp"
 #include "report/run_reporter.hpp"
 #include "report_writer_fixture.hpp"
 #include "run_process.hpp"
@@ -54,6 +55,18 @@ qor::IoResult<bool> run(qor::ReportWriter& writer) {
     return reporter.end_run();
 }
 
+// The chosen format with the report file as one more output of the run, as a
+// run sets them up.
+qor::IoResult<std::unique_ptr<qor::ReportWriter>> with_report_file(
+    std::unique_ptr<qor::ReportWriter> format, const std::string& path, std::string partial) {
+    auto report_file = qor::ReportFileWriter::create(path, std::move(partial), suite);
+    if (!report_file)
+        return report_file.error();
+    auto outputs = std::make_unique<qor::RunOutputs>(std::move(format));
+    outputs->add(std::move(*report_file));
+    return std::unique_ptr<qor::ReportWriter>(std::move(outputs));
+}
+
 bool exists(const std::string& path) {
     struct stat entry {};
     return ::lstat(path.c_str(), &entry) == 0;
@@ -68,9 +81,8 @@ TEST(ReportFileWriter, DocumentGetsIntoPlaceWholeWhenTheRunEnds) {
     const std::string path = temp.file("report.xml");
     const std::string partial = qor::partial_report_path(path).value();
     RecordedOutput json_beside_file;
-    auto writer = qor::ReportFileWriter::create(
-        std::make_unique<qor::JsonEventWriter>(memory_output(json_beside_file)), path, partial,
-        suite);
+    auto writer = with_report_file(
+        std::make_unique<qor::JsonEventWriter>(memory_output(json_beside_file)), path, partial);
     ASSERT_TRUE(writer.ok()) << writer.error().describe();
     EXPECT_FALSE(exists(path));
     EXPECT_TRUE(exists(partial));
@@ -104,9 +116,9 @@ TEST(ReportFileWriter, RunThatNeverEndsLeavesNoFileAtAll) {
     const std::string path = temp.file("report.xml");
     {
         RecordedOutput recorded;
-        auto writer = qor::ReportFileWriter::create(
-            std::make_unique<qor::JsonEventWriter>(memory_output(recorded)), path,
-            qor::partial_report_path(path).value(), suite);
+        auto writer =
+            with_report_file(std::make_unique<qor::JsonEventWriter>(memory_output(recorded)), path,
+                             qor::partial_report_path(path).value());
         ASSERT_TRUE(writer.ok());
         ASSERT_TRUE((*writer)->begin_run(1, std::nullopt).ok());
         ASSERT_TRUE((*writer)->flush().ok());
@@ -119,9 +131,9 @@ TEST(ReportFileWriter, ErrorsOfTheFileAreTheRunsErrors) {
     qor_test::TempDir temp;
     RecordedOutput recorded;
     const std::string nowhere = temp.file("no/such/dir/report.xml");
-    auto missing_directory = qor::ReportFileWriter::create(
-        std::make_unique<qor::JunitReportWriter>(memory_output(recorded)), nowhere,
-        qor::partial_report_path(nowhere).value(), suite);
+    auto missing_directory =
+        with_report_file(std::make_unique<qor::JunitReportWriter>(memory_output(recorded)), nowhere,
+                         qor::partial_report_path(nowhere).value());
     ASSERT_FALSE(missing_directory.ok());
     EXPECT_EQ(missing_directory.error().os_code(), ENOENT);
 
@@ -129,8 +141,8 @@ TEST(ReportFileWriter, ErrorsOfTheFileAreTheRunsErrors) {
     // rename fails, and the partial file goes with the writer.
     const std::string path = temp.file("report.xml");
     const std::string partial = qor::partial_report_path(path).value();
-    auto writer = qor::ReportFileWriter::create(
-        std::make_unique<qor::JsonEventWriter>(memory_output(recorded)), path, partial, suite);
+    auto writer = with_report_file(std::make_unique<qor::JsonEventWriter>(memory_output(recorded)),
+                                   path, partial);
     ASSERT_TRUE(writer.ok());
     ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
     const qor::IoResult<bool> result = run(**writer);
@@ -160,8 +172,8 @@ TEST(ReportFileWriter, PartialFileIsNeverOneSomeoneElseMade) {
     for (const std::string& planted : {first, second}) {
         SCOPED_TRACE(planted);
         RecordedOutput recorded;
-        auto writer = qor::ReportFileWriter::create(
-            std::make_unique<qor::JsonEventWriter>(memory_output(recorded)), path, planted, suite);
+        auto writer = with_report_file(
+            std::make_unique<qor::JsonEventWriter>(memory_output(recorded)), path, planted);
         ASSERT_FALSE(writer.ok());
         EXPECT_EQ(writer.error().os_code(), EEXIST) << writer.error().describe();
     }
@@ -176,9 +188,9 @@ TEST(ReportFileWriter, ErrorOfTheChosenFormatLeavesNoFile) {
     RecordedOutput recorded;
     recorded.failing_write = 1;
     {
-        auto writer = qor::ReportFileWriter::create(
-            std::make_unique<qor::JunitReportWriter>(memory_output(recorded)), path,
-            qor::partial_report_path(path).value(), suite);
+        auto writer =
+            with_report_file(std::make_unique<qor::JunitReportWriter>(memory_output(recorded)),
+                             path, qor::partial_report_path(path).value());
         ASSERT_TRUE(writer.ok());
         const qor::IoStatus begun = (*writer)->begin_run(1, std::nullopt);
         ASSERT_FALSE(begun.ok());

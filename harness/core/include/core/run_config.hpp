@@ -76,6 +76,9 @@ struct RunConfig {
     //! The file name of the running executable, set by the entry for a run:
     //! the report file's suite is named after it.
     std::string executable_name;
+    //! Where the engines want the run's JUnit document (XML_OUTPUT_FILE),
+    //! read once when the run is set up; none for a listing.
+    std::optional<std::string> report_file_path;
 
     bool operator==(const RunConfig&) const = default;
 };
