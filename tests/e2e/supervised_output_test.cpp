@@ -137,7 +137,8 @@ TEST(SupervisedOwnOutputWhileTheTestRuns, ReachesTheRunsOutput) {
 
 // A deterministic run reports the same bytes supervised and not, in every
 // format, on standard output and error, in the report file and in its exit
-// status, apart from durations and the thread ids failure reports name.
+// status, apart from durations, the thread ids failure reports name and the
+// addresses of objects, which differ from process to process.
 TEST(SupervisedRunOutput, IsTheUnsupervisedOutputInEveryFormat) {
     const struct {
         const char* name;
@@ -149,7 +150,7 @@ TEST(SupervisedRunOutput, IsTheUnsupervisedOutputInEveryFormat) {
         {"GoogleTest-API suite", test_paths::gtest_compat_suite, {}},
     };
     const std::regex varying(
-        R"re(finished in [0-9.]+s|"exec_time": [0-9.e-]+|time="[0-9.]*"|timestamp="[^"]*"|' \([0-9]+\) )re");
+        R"re(finished in [0-9.]+s|"exec_time": [0-9.e-]+|time="[0-9.]*"|timestamp="[^"]*"|' \([0-9]+\) |0x[0-9a-f]+)re");
     const auto masked = [&varying](const std::string& text) {
         return std::regex_replace(text, varying, "<varies>");
     };
