@@ -28,48 +28,6 @@ expect_refused() {
 }
 flags=("$@")
 
-# gmock/gmock.h brings the matchers; mock objects stop the build.
-expect_refused mock_method "MOCK_METHOD (mock objects) is not provided by qor::gtest" <<'CPP'
-#include "gmock/gmock.h"
-class Card {
-  public:
-    virtual ~Card() = default;
-    virtual int id() const = 0;
-};
-class MockCard : public Card {
-  public:
-    MOCK_METHOD(int, id, (), (const, override));
-};
-CPP
-
-expect_refused expect_call "EXPECT_CALL (mock objects) is not provided by qor::gtest" <<'CPP'
-#include "gmock/gmock.h"
-struct Card {
-    int id() const { return 1; }
-};
-TEST(Cards, Called) {
-    Card card;
-    EXPECT_CALL(card, id());
-}
-CPP
-
-expect_refused on_call "ON_CALL (mock objects) is not provided by qor::gtest" <<'CPP'
-#include "gmock/gmock.h"
-struct Card {
-    int id() const { return 1; }
-};
-TEST(Cards, Called) {
-    Card card;
-    ON_CALL(card, id());
-}
-CPP
-
-expect_refused strict_mock "testing::StrictMock (mock objects) is not provided by qor::gtest" <<'CPP'
-#include "gmock/gmock.h"
-struct Card {};
-testing::StrictMock<Card> card;
-CPP
-
 expect_refused expect_that "EXPECT_THAT and matchers (gMock) are not provided by qor::gtest" <<'CPP'
 #include "gtest/gtest.h"
 TEST(Tiles, Match) { EXPECT_THAT(1, 1); }
@@ -116,6 +74,35 @@ if ! "$compiler" -std=c++20 "${flags[@]}" -fsyntax-only "$source"; then
     echo "FAIL provided: did not compile"
     failures=$((failures + 1))
 fi
+
+# Mock objects compile in every standard a suite may use, without RTTI and
+# exceptions.
+source="$work/mocks_provided.cpp"
+cat > "$source" <<'CPP'
+#include "gmock/gmock.h"
+class Card {
+  public:
+    virtual ~Card() = default;
+    virtual int id() const = 0;
+};
+class MockCard : public Card {
+  public:
+    MOCK_METHOD(int, id, (), (const, override));
+    MOCK_METHOD1(put, void(int));
+};
+TEST(Cards, Called) {
+    testing::StrictMock<MockCard> card;
+    EXPECT_CALL(card, id()).WillOnce(testing::Return(1));
+    ON_CALL(card, put(testing::_)).WillByDefault(testing::Return());
+    EXPECT_EQ(1, card.id());
+}
+CPP
+for standard in c++14 c++17 c++20; do
+    if ! "$compiler" -std=$standard -fno-rtti -fno-exceptions "${flags[@]}" -fsyntax-only "$source"; then
+        echo "FAIL mocks_provided: did not compile as $standard"
+        failures=$((failures + 1))
+    fi
+done
 
 # The matchers compile in every standard a suite may use, without RTTI and
 # exceptions.
