@@ -15,9 +15,9 @@
 #include <fmt/format.h>
 
 #include "core/fd_output.hpp"
-#include "entry/captured_view.hpp"
-#include "entry/supervised_process.hpp"
 #include "panic/backtrace_mode.hpp"
+#include "panic/captured_view.hpp"
+#include "supervision/supervised_process.hpp"
 
 namespace qor {
 namespace {

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/fd_output.hpp"
-#include "entry/process_exit.hpp"
+#include "core/process_exit.hpp"
 #include "panic/test_context.hpp"
 #include "qor/panic.hpp"
 

@@ -1,6 +1,6 @@
-#include "entry/registry.hpp"
 #include "qor/run_suite.hpp"
 #include "qor/test.hpp"
+#include "registry/registry.hpp"
 
 namespace qor {
 

@@ -14,8 +14,6 @@
 #include "core/fd_output.hpp"
 #include "entry/crash_report.hpp"
 #include "entry/exit_during_run.hpp"
-#include "entry/supervision_settings.hpp"
-#include "entry/supervisor.hpp"
 #include "qor/panic.hpp"
 #include "report/report_file_place.hpp"
 #include "report/report_file_writer.hpp"
@@ -24,6 +22,8 @@
 #include "report/terminal.hpp"
 #include "report/writer_factory.hpp"
 #include "run/processors.hpp"
+#include "supervision/supervision_settings.hpp"
+#include "supervision/supervisor.hpp"
 
 namespace qor {
 

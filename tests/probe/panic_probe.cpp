@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/fd_output.hpp"
-#include "entry/process_exit.hpp"
+#include "core/process_exit.hpp"
 #include "panic/backtrace_markers.hpp"
 #include "panic/panic.hpp"
 #include "panic/panic_report.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "entry/registry.hpp"
 #include "qor/test.hpp"
+#include "registry/registry.hpp"
 
 namespace {
 

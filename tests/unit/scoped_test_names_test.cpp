@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "entry/registry.hpp"
 #include "qor/check.hpp"
 #include "qor/test.hpp"
+#include "registry/registry.hpp"
 
 namespace tiles {
 

@@ -1,7 +1,7 @@
 // The supervision channel's bytes: every message and the plan survive the
 // trip through the wire format, whatever pieces the bytes arrive in, and
 // bytes that are no message are refused.
-#include "entry/supervision_messages.hpp"
+#include "supervision/supervision_messages.hpp"
 
 #include <chrono>
 #include <string>

@@ -1,4 +1,4 @@
-#include "entry/registry.hpp"
+#include "registry/registry.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/fd_output.hpp"
-#include "entry/process_exit.hpp"
+#include "core/process_exit.hpp"
 
 namespace qor {
 namespace {

@@ -1,4 +1,4 @@
-#include "entry/time_limit_watch.hpp"
+#include "supervision/time_limit_watch.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -8,10 +8,10 @@
 
 #include <fmt/format.h>
 
-#include "entry/captured_view.hpp"
 #include "panic/backtrace.hpp"
 #include "panic/backtrace_markers.hpp"
 #include "panic/backtrace_mode.hpp"
+#include "panic/captured_view.hpp"
 #include "panic/thread_identity.hpp"
 #include "panic/thread_stack_request.hpp"
 

@@ -1,4 +1,4 @@
-#include "entry/supervised_process.hpp"
+#include "supervision/supervised_process.hpp"
 
 #include <fcntl.h>
 #include <sys/prctl.h>

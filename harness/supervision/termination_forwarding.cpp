@@ -1,4 +1,4 @@
-#include "entry/termination_forwarding.hpp"
+#include "supervision/termination_forwarding.hpp"
 
 #include <pthread.h>
 #include <signal.h>

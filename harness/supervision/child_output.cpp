@@ -1,4 +1,4 @@
-#include "entry/child_output.hpp"
+#include "supervision/child_output.hpp"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,4 +1,4 @@
-#include "entry/process_exit.hpp"
+#include "core/process_exit.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "entry/supervision_messages.hpp"
+#include "supervision/supervision_messages.hpp"
 
 #include <chrono>
 #include <cstdint>

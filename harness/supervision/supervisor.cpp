@@ -1,4 +1,4 @@
-#include "entry/supervisor.hpp"
+#include "supervision/supervisor.hpp"
 
 #include <poll.h>
 #include <signal.h>
@@ -17,10 +17,10 @@
 #include <fmt/format.h>
 
 #include "core/fd_output.hpp"
-#include "entry/left_behind.hpp"
-#include "entry/supervised_process.hpp"
-#include "entry/supervision_messages.hpp"
-#include "entry/termination_forwarding.hpp"
+#include "supervision/left_behind.hpp"
+#include "supervision/supervised_process.hpp"
+#include "supervision/supervision_messages.hpp"
+#include "supervision/termination_forwarding.hpp"
 
 namespace qor {
 namespace {

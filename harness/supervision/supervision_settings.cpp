@@ -1,4 +1,4 @@
-#include "entry/supervision_settings.hpp"
+#include "supervision/supervision_settings.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "entry/captured_view.hpp"
+#include "panic/captured_view.hpp"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "entry/run_actions.hpp"
+#include "registry/run_actions.hpp"
 
 #include <functional>
 #include <mutex>

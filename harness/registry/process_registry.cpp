@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "entry/registry.hpp"
 #include "qor/test.hpp"
 #include "qor/test_instances.hpp"
+#include "registry/registry.hpp"
 
 namespace qor {
 namespace {

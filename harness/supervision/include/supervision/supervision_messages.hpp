@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/run_event.hpp"
-#include "entry/child_output.hpp"
+#include "supervision/child_output.hpp"
 
 namespace qor {
 

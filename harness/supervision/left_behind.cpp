@@ -1,4 +1,4 @@
-#include "entry/left_behind.hpp"
+#include "supervision/left_behind.hpp"
 
 #include <dirent.h>
 #include <sys/prctl.h>

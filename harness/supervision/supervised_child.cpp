@@ -1,4 +1,4 @@
-#include "entry/supervised_child.hpp"
+#include "supervision/supervised_child.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "core/fd_output.hpp"
+#include "core/process_exit.hpp"
 #include "core/settings.hpp"
-#include "entry/process_exit.hpp"
-#include "entry/run_actions.hpp"
-#include "entry/supervision_messages.hpp"
-#include "entry/supervision_settings.hpp"
-#include "entry/time_limit_watch.hpp"
 #include "panic/capture.hpp"
 #include "panic/panic_report.hpp"
 #include "panic/test_context.hpp"
+#include "registry/run_actions.hpp"
 #include "run/run_loop.hpp"
+#include "supervision/supervision_messages.hpp"
+#include "supervision/supervision_settings.hpp"
+#include "supervision/time_limit_watch.hpp"
 
 namespace qor {
 namespace {

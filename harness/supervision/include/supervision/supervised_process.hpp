@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/io_error.hpp"
-#include "entry/child_output.hpp"
+#include "supervision/child_output.hpp"
 
 namespace qor {
 
