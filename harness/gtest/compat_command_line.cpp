@@ -165,6 +165,9 @@ CommandLineTranslation translate_command_line(
             result.settings.emplace_back(harness_name, *value);
     }
     result.arguments.insert(result.arguments.end(), passed_on.begin(), passed_on.end());
+    result.random_seed = seed;
+    result.brief = brief;
+    result.runs_disabled = run_disabled;
     return translation;
 }
 

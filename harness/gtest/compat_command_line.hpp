@@ -22,6 +22,12 @@ struct CompatCommandLine {
     bool list_tests = false;
     //! --gtest_repeat: how many times to run (negative: until a run fails).
     long repeat = 1;
+    //! --gtest_random_seed: the shuffle's seed, 0 when none is given.
+    long random_seed = 0;
+    //! --gtest_brief: only failures and the summary are shown.
+    bool brief = false;
+    //! --gtest_also_run_disabled_tests: disabled tests run too.
+    bool runs_disabled = false;
     //! Environment settings to set before the run (name, value).
     std::vector<std::pair<std::string, std::string>> settings;
     //! Environment settings to remove before the run: those the filter took

@@ -19,6 +19,7 @@
 #include "gtest/compat/typed.hpp"
 #include "qor/check.hpp"
 #include "qor/test.hpp"
+#include "run_facts.hpp"
 
 namespace testing::detail {
 namespace {
@@ -146,7 +147,12 @@ qor::TestCase harness_test(const RegisteredTest& test) {
     meta.start_col = test.site.location.column();
     meta.end_line = meta.start_line;
     meta.end_col = meta.start_col;
-    return {std::move(meta), test.body};
+    // The registry's tests stay where they are once read, so the body may
+    // keep the test it names.
+    return {std::move(meta), [&test] {
+                const CurrentTestInfoScope current(test);
+                test.body();
+            }};
 }
 
 std::string instance_suite_name(const char* prefix, const char* suite) {

@@ -6,6 +6,7 @@
 #include "gtest/compat/test.hpp"
 #include "qor/check.hpp"
 #include "qor/print.hpp"
+#include "run_facts.hpp"
 #include "test_state.hpp"
 
 namespace testing {
@@ -44,6 +45,9 @@ void FailureReporter::operator=(const Message& message) const {
     if (kind_ == FailureKind::skip) {
         const std::string skip_text = streamed.empty() ? text : text + ": " + streamed;
         if (running_state != nullptr) {
+            if (!running_state->skipped && !running_state->keeps_skip_text &&
+                running_state->fatal_failures + running_state->nonfatal_failures == 0)
+                detail::count_skipped_test();
             running_state->skipped = true;
             if (running_state->keeps_skip_text) {
                 running_state->skip_text = skip_text;
@@ -56,6 +60,13 @@ void FailureReporter::operator=(const Message& message) const {
     if (!streamed.empty())
         text += "\n" + streamed;
     if (running_state != nullptr) {
+        // A test counts as failed from its first failure on; a skipped
+        // test that fails counts as failed.
+        if (running_state->fatal_failures + running_state->nonfatal_failures == 0) {
+            count_failed_test();
+            if (running_state->skipped && !running_state->keeps_skip_text)
+                uncount_skipped_test();
+        }
         if (kind_ == FailureKind::fatal)
             ++running_state->fatal_failures;
         else

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "name_filter.hpp"
 #include "qor/run_suite.hpp"
 #include "qor/test.hpp"
+#include "run_facts.hpp"
 
 namespace testing {
 namespace {
@@ -51,10 +53,44 @@ std::vector<const detail::RegisteredTest*> selected_tests(
     return selected;
 }
 
+// A seed for a run that names none, from the clock: 1 to 99999, as the
+// seed flag takes.
+long drawn_seed() {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count() % 99999 + 1;
+}
+
+detail::CompatCommandLine translated(const std::vector<std::string>& arguments) {
+    const detail::CommandLineTranslation translation = detail::translate_command_line(
+        arguments,
+        [](const char* name) { return qor::environment_text(name, qor::SettingBytes::any); });
+    if (translation.error)
+        fail_before_run(*translation.error);
+    return translation.command_line;
+}
+
+// The run's command line with a seed: one that names none gets a drawn one,
+// so that a shuffled run's order is the one the seed the tests see gives.
+detail::CompatCommandLine translated_with_seed(std::vector<std::string> arguments) {
+    detail::CompatCommandLine command_line = translated(arguments);
+    if (command_line.random_seed != 0)
+        return command_line;
+    arguments.push_back("--gtest_random_seed=" + std::to_string(drawn_seed()));
+    return translated(arguments);
+}
+
 void print_listing(const std::string& listing) {
     if (std::fwrite(listing.data(), 1, listing.size(), stdout) != listing.size() ||
         std::fflush(stdout) != 0)
         fail_before_run(std::string("io error when listing tests: ") + std::strerror(errno));
+}
+
+// Each repetition of a repeated run is headed by its number.
+void announce_repetition(long iteration) {
+    const std::string line =
+        "\nRepeating all tests (iteration " + std::to_string(iteration) + ") . . .\n\n";
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0)
+        fail_before_run(std::string("io error when running tests: ") + std::strerror(errno));
 }
 
 }  // namespace
@@ -79,20 +115,20 @@ int detail::run_all_tests() {
     std::vector<std::string> arguments = kept_arguments();
     if (arguments.empty())
         arguments.emplace_back(program_invocation_name);
-    const CommandLineTranslation translation = translate_command_line(
-        arguments,
-        [](const char* name) { return qor::environment_text(name, qor::SettingBytes::any); });
-    if (translation.error)
-        fail_before_run(*translation.error);
-    const CompatCommandLine& command_line = translation.command_line;
+    const CompatCommandLine command_line = translated_with_seed(std::move(arguments));
     apply_settings(command_line);
     const std::vector<const RegisteredTest*> selected = selected_tests(command_line);
     if (command_line.list_tests) {
         print_listing(compat_listing(selected));
         return 0;
     }
-    for (const RegisteredTest* test : selected)
+    std::vector<const RegisteredTest*> to_run;
+    for (const RegisteredTest* test : selected) {
         qor::register_test(harness_test(*test));
+        if (!is_disabled(*test) || command_line.runs_disabled)
+            to_run.push_back(test);
+    }
+    set_run_facts(compat_tests(), to_run, static_cast<int>(command_line.random_seed));
     std::vector<std::string> harness_arguments = command_line.arguments;
     std::vector<char*> argv;
     for (std::string& argument : harness_arguments)
@@ -100,8 +136,11 @@ int detail::run_all_tests() {
     argv.push_back(nullptr);
     const int argc = static_cast<int>(harness_arguments.size());
     // Each run that fails ends the process; one that passes returns.
-    for (long run = 0; command_line.repeat < 0 || run < command_line.repeat; ++run)
+    for (long run = 0; command_line.repeat < 0 || run < command_line.repeat; ++run) {
+        if (command_line.repeat != 1 && !command_line.brief)
+            announce_repetition(run + 1);
         qor::run_registered_tests(argc, argv.data());
+    }
     return 0;
 }
 

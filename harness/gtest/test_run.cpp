@@ -10,6 +10,7 @@
 #include "qor/check.hpp"
 #include "qor/print.hpp"
 #include "qor/test.hpp"
+#include "run_facts.hpp"
 #include "test_state.hpp"
 
 namespace testing {
@@ -51,6 +52,7 @@ void guarded(const char* phase, const TestSite& site, const std::function<void()
 
 void run_test_object(const std::function<std::unique_ptr<Test>()>& make, const TestSite& site) {
     if (environment_skip) {
+        count_skipped_test();
         qor::println("{}", *environment_skip);
         return;
     }

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <mutex>
 #include <streambuf>
+#include <string>
 
 #include "core/fd_output.hpp"
 #include "panic/test_context.hpp"
@@ -48,9 +49,25 @@ class CapturingStreamBuffer : public std::streambuf {
     PrintStream stream_;
 };
 
+// Per thread by nature: a diversion is the capture of one test's thread.
+thread_local std::string* diverted_output = nullptr;
+thread_local std::string* diverted_error = nullptr;
+
+std::string*& diversion_of(PrintStream stream) {
+    return stream == PrintStream::output ? diverted_output : diverted_error;
+}
+
 }  // namespace
 
+void divert_thread_prints(PrintStream stream, std::string* sink) {
+    diversion_of(stream) = sink;
+}
+
 IoStatus deliver_print(PrintStream stream, std::string_view text) {
+    if (std::string* sink = diversion_of(stream)) {
+        sink->append(text);
+        return {};
+    }
     if (capture_print(text))
         return {};
     return write_all_fd(descriptor_of(stream), text);

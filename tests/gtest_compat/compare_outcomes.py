@@ -77,7 +77,9 @@ def outcomes(report, outcome_of):
     return found
 
 
-def compare_runs(label, reference, compat, arguments, workdir, environment=None):
+def compare_runs(label, reference, compat, arguments, workdir, environment=None,
+                 side_environment=None):
+    """`side_environment` maps a side to settings of its run alone."""
     reports = {}
     passed = {}
     for side, program, outcome_of in (("reference", reference, reference_outcome),
@@ -85,7 +87,9 @@ def compare_runs(label, reference, compat, arguments, workdir, environment=None)
         report = os.path.join(workdir, f"{label}.{side}.xml")
         if os.path.exists(report):
             os.remove(report)
-        result = run(program, arguments + [f"--gtest_output=xml:{report}"], environment)
+        settings = dict(environment or {})
+        settings.update((side_environment or {}).get(side, {}))
+        result = run(program, arguments + [f"--gtest_output=xml:{report}"], settings)
         if not os.path.exists(report):
             problems.append(f"{label}: {side} wrote no report (status {result.returncode})\n"
                             f"{result.stdout[-2000:]}\n{result.stderr[-2000:]}")
@@ -141,11 +145,44 @@ def check_unsupported_flag(compat):
                         f"standard error {result.stderr!r}")
 
 
+def listed_counts(program):
+    """The count of the program's tests in its listing, and of its disabled ones."""
+    total = disabled = 0
+    suite = ""
+    for line in run(program, ["--gtest_list_tests"]).stdout.splitlines():
+        if line.startswith("Running main()") or not line.strip():
+            continue
+        if not line.startswith(" "):
+            suite = line.strip().rstrip(".")
+            continue
+        name = line.split()[0]
+        total += 1
+        if name.startswith("DISABLED_") or suite.split("/")[-1].startswith("DISABLED_") \
+                or suite.startswith("DISABLED_"):
+            disabled += 1
+    return total, disabled
+
+
+def compare_unit_test_api(reference, compat, workdir):
+    # The tests of the UnitTestApi suite check the run's counts and seed
+    # against these values (the suite has seven tests to run). Each program
+    # is held to its own listing, which the listings' comparison holds to the
+    # reference's.
+    counts = {}
+    for side, program in (("reference", reference), ("compat", compat)):
+        total, disabled = listed_counts(program)
+        counts[side] = {"UNIT_TEST_API_COUNTS": f"{total}:7:{disabled}"}
+    compare_runs("unit_test_api", reference, compat,
+                 ["--gtest_filter=UnitTestApi.*", "--gtest_random_seed=4321"], workdir,
+                 {"UNIT_TEST_API_SEED": "4321"}, counts)
+
+
 def main():
     workdir, reference, compat, own_reference, own_compat = sys.argv[1:6]
     os.makedirs(workdir, exist_ok=True)
     for label, arguments in SCENARIOS.items():
         compare_runs(label, reference, compat, arguments, workdir)
+    compare_unit_test_api(reference, compat, workdir)
     compare_runs("own_main", own_reference, own_compat, [], workdir)
     # Its environment skips every test when there is no lab.
     compare_runs("own_main_no_lab", own_reference, own_compat, [], workdir,

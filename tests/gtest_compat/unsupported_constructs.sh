@@ -33,19 +33,14 @@ expect_refused expect_that "EXPECT_THAT and matchers (gMock) are not provided by
 TEST(Tiles, Match) { EXPECT_THAT(1, 1); }
 CPP
 
-expect_refused unit_test "testing::UnitTest (the reflection API" <<'CPP'
-#include "gtest/gtest.h"
-TEST(Tiles, Name) { (void)testing::UnitTest::GetInstance(); }
-CPP
-
 expect_refused listener "testing::EmptyTestEventListener (event listeners are out of scope) is not provided by qor::gtest" <<'CPP'
 #include "gtest/gtest.h"
 class Printer : public testing::EmptyTestEventListener {};
 CPP
 
-expect_refused test_info "testing::TestInfo (the reflection API is out of scope) is not provided by qor::gtest" <<'CPP'
+expect_refused test_result "testing::TestResult (a test's recorded results are out of scope) is not provided by qor::gtest" <<'CPP'
 #include "gtest/gtest.h"
-void show(const testing::TestInfo& info) { (void)sizeof(info); }
+void show(const testing::TestResult& result) { (void)sizeof(result); }
 CPP
 
 # The failure-checking header would otherwise be found in a system install.

@@ -19,6 +19,7 @@
 #include "gtest/compat/param.hpp"
 #include "gtest/compat/test.hpp"
 #include "gtest/compat/typed.hpp"
+#include "gtest/compat/unit_test.hpp"
 #include "gtest/compat/unsupported.hpp"
 
 // Test files use std::cout and the tuple helpers through gtest/gtest.h alone.

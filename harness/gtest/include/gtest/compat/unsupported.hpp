@@ -1,6 +1,6 @@
 // What this layer does not provide, declared so that a test using it fails
-// to compile with a message naming it: matchers (EXPECT_THAT, ASSERT_THAT),
-// event listeners and the UnitTest reflection API. (Mocks: gmock/gmock.h.)
+// to compile with a message naming it: event listeners and a test's recorded
+// results (TestResult). (Mocks: gmock/gmock.h.)
 #pragma once
 
 namespace testing {
@@ -24,21 +24,7 @@ constexpr bool unsupported = false;
 GTEST_QOR_NOT_PROVIDED_(TestEventListener, "event listeners are out of scope");
 GTEST_QOR_NOT_PROVIDED_(EmptyTestEventListener, "event listeners are out of scope");
 GTEST_QOR_NOT_PROVIDED_(TestEventListeners, "event listeners are out of scope");
-GTEST_QOR_NOT_PROVIDED_(TestInfo, "the reflection API is out of scope");
-GTEST_QOR_NOT_PROVIDED_(TestSuite, "the reflection API is out of scope");
-GTEST_QOR_NOT_PROVIDED_(TestResult, "the reflection API is out of scope");
-
-//! Not provided: the reflection API.
-class UnitTest {
-  public:
-    template <typename T = void>
-    static UnitTest* GetInstance() {
-        static_assert(detail::unsupported<T>,
-                      "testing::UnitTest (the reflection API: current test, suites, listeners) "
-                      "is not provided by qor::gtest");
-        return nullptr;
-    }
-};
+GTEST_QOR_NOT_PROVIDED_(TestResult, "a test's recorded results are out of scope");
 
 }  // namespace testing
 
