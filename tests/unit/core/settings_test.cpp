@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_test_support.hpp"
+#include "cli/cli_test_support.hpp"
 #include "core/settings.hpp"
 
 namespace {

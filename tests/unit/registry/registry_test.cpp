@@ -71,7 +71,7 @@ TEST(TestRegistry, QorTestRegistersItsDefinitionWithThePathFromTheSourceRoot) {
         .name = "api_registry_sample",
         .ignored = true,
         .ignore_message = "needs the card",
-        .source_path = "tests/unit/registry_test.cpp",
+        .source_path = "tests/unit/registry/registry_test.cpp",
         .start_line = defined_line,
         .start_col = 10,
         .end_line = defined_line,
