@@ -2,6 +2,7 @@
 // EXPECT_CALL and ON_CALL with their clauses, cardinalities, strictness,
 // verification. Tests named Fails... fail on purpose (FailsTwice...: with two
 // failures); the comparison requires the same outcome and count as GoogleTest.
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -252,13 +253,22 @@ MockReader& shared_reader() {
     return reader;
 }
 
+// Held for the whole of each test that uses the shared mock: tests may run
+// at the same time, and each sets its own expectations on the one mock.
+std::mutex& shared_reader_turn() {
+    static std::mutex turn;
+    return turn;
+}
+
 TEST(MockShared, FailsTheTestThatMakesTheUnexpectedCall) {
+    const std::lock_guard<std::mutex> turn(shared_reader_turn());
     EXPECT_CALL(shared_reader(), sum(_, _)).Times(0);
     shared_reader().sum(1, 2);
     ::testing::Mock::VerifyAndClearExpectations(&shared_reader());
 }
 
 TEST(MockShared, TheNextTestIsNotFailed) {
+    const std::lock_guard<std::mutex> turn(shared_reader_turn());
     EXPECT_CALL(shared_reader(), sum(_, _)).WillOnce(Return(3));
     EXPECT_EQ(3, shared_reader().sum(1, 2));
     EXPECT_TRUE(::testing::Mock::VerifyAndClearExpectations(&shared_reader()));
