@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -32,13 +33,27 @@ void sleep_then_mark() {
     mark("lived\n");
 }
 
+// Returns once the helper has named itself, so that the test cannot end
+// (and the helper be ended) before there is a helper to look for.
 void fork_sleeping_helper() {
+    int named[2];
+    QOR_CHECK(::pipe(named) == 0);
     const pid_t helper = ::fork();
     QOR_CHECK(helper != -1);
     if (helper == 0) {
-        sleep_then_mark();
+        (void)::close(named[0]);
+        mark("pid " + std::to_string(::getpid()) + "\n");
+        (void)::close(named[1]);
+        ::sleep(60);
+        mark("lived\n");
         ::_exit(0);
     }
+    (void)::close(named[1]);
+    char byte = 0;
+    // The helper's end closes once it has named itself: read then returns 0.
+    while (::read(named[0], &byte, 1) == -1 && errno == EINTR) {
+    }
+    (void)::close(named[0]);
 }
 
 }  // namespace
