@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "core/fd_output.hpp"
+#include "core/source_place.hpp"
 #include "panic/backtrace_names.hpp"
 #include "panic/panic.hpp"
 #include "panic/test_context.hpp"
@@ -33,9 +34,10 @@ void record_failed_check(const std::string& text, const SourceLocation& location
     const SharedTestContext& context = current_test_context();
     if (!context)
         fail_check(text, location);
-    const std::string entry = fmt::format(
-        "\nthread '{}' ({}) failed a check at {}:{}:{}:\n{}\n", thread_display_name(),
-        current_thread_id(), location.file_name(), location.line(), location.column(), text);
+    const std::string entry =
+        fmt::format("\nthread '{}' ({}) failed a check at {}:\n{}\n", thread_display_name(),
+                    current_thread_id(),
+                    SourcePlace{location.file_name(), location.line(), location.column()}, text);
     if (!capture_print(entry)) {
         // A failure that cannot be shown still counts: the test fails at its
         // end with the panic that names the first failed check.

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/fd_output.hpp"
+#include "core/source_place.hpp"
 #include "panic/backtrace_markers.hpp"
 #include "panic/backtrace_names.hpp"
 #include "panic/fatal_signal.hpp"
@@ -53,9 +54,10 @@ thread_local bool in_report = false;
 [[noreturn]] void abort_after_panic_in_report(const FailurePayload& payload,
                                               const PanicLocation& location) {
     const auto* fixed = std::get_if<FailurePayload::FixedText>(&payload.value);
-    abort_with(fmt::format(
-        "panicked at {}:{}:{}:\n{}\nthread panicked while processing panic. aborting.\n",
-        location.file, location.line, location.column, fixed ? fixed->text : std::string_view()));
+    abort_with(
+        fmt::format("panicked at {}:\n{}\nthread panicked while processing panic. aborting.\n",
+                    SourcePlace{location.file, location.line, location.column},
+                    fixed ? fixed->text : std::string_view()));
 }
 
 // Calls the report routine with `in_report` set.

@@ -12,6 +12,7 @@
 
 #include "core/fd_output.hpp"
 #include "core/settings.hpp"
+#include "core/source_place.hpp"
 #include "panic/backtrace.hpp"
 #include "panic/backtrace_mode.hpp"
 #include "panic/panic.hpp"
@@ -120,7 +121,7 @@ class ChunkedWriter {
     IoStatus status_;
 };
 
-constexpr std::string_view message_part_format = "\nthread '{}' ({}) panicked at {}:{}:{}:\n{}\n";
+constexpr std::string_view message_part_format = "\nthread '{}' ({}) panicked at {}:\n{}\n";
 
 std::string_view report_message(const FailurePayload& payload) {
     return payload.text().value_or(non_text_payload_message);
@@ -136,12 +137,12 @@ IoStatus write_message_part(ReportDestination& destination, const PanicRecord& r
     std::array<char, message_buffer_size> buffer;
     const auto formatted =
         fmt::format_to_n(buffer.data(), buffer.size(), message_part_format, name, tid,
-                         location.file, location.line, location.column, message);
+                         SourcePlace{location.file, location.line, location.column}, message);
     if (formatted.size <= buffer.size())
         return destination.write({buffer.data(), formatted.size});
     ChunkedWriter writer(destination);
-    fmt::format_to(writer.iterator(), message_part_format, name, tid, location.file, location.line,
-                   location.column, message);
+    fmt::format_to(writer.iterator(), message_part_format, name, tid,
+                   SourcePlace{location.file, location.line, location.column}, message);
     return writer.finish();
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/quoted_text.hpp"
+#include "core/source_place.hpp"
 #include "core/time_limit_lookup.hpp"
 
 namespace qor {
@@ -11,7 +12,8 @@ namespace {
 std::string missing_panic_message(const TestMeta& meta) {
     std::string message = "test did not panic as expected";
     if (!meta.source_path.empty()) {
-        message += fmt::format(" at {}:{}:{}", meta.source_path, meta.start_line, meta.start_col);
+        message +=
+            fmt::format(" at {}", SourcePlace{meta.source_path, meta.start_line, meta.start_col});
     }
     return message;
 }
