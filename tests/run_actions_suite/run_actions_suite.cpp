@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -39,8 +38,9 @@ bool panics_at(std::string_view action) {
         write_out(fmt::format("end action after values summing to {}\n", values_seen.load()));
         if (panics_at("end"))
             QOR_PANIC("the end action failed");
+        // A crash the sanitizers leave to the process: they take faults themselves.
         if (panics_at("end-crash"))
-            (void)std::raise(SIGSEGV);
+            std::abort();
     });
     qor::at_run_end([] { write_out("registered last, ends first\n"); });
     for (const int value : {1, 2, 4}) {

@@ -115,8 +115,8 @@ TEST(RunActions, ACrashAfterTheLastResultOfASupervisedRunKeepsTheResultsAndFails
                                             {"XML_OUTPUT_FILE", report}});
     EXPECT_EQ(result.exit_code, 101) << result.err;
     const std::string error =
-        "the test process ended after its last test: the test process was killed by signal 11 "
-        "(SIGSEGV)";
+        "the test process ended after its last test: the test process was killed by signal 6 "
+        "(SIGABRT)";
     EXPECT_NE(result.err.find("error: " + error + "\n"), std::string::npos) << result.err;
     for (const std::string_view test : {"table/1", "table/2", "table/4"})
         EXPECT_NE(result.out.find("test " + std::string(test) + " ... ok"), std::string::npos)

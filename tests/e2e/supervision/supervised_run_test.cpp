@@ -245,6 +245,10 @@ TEST(SupervisedRunFailFast, StopsAtTheFirstTestThatEndsTheProcess) {
 // neither crashes, and both fail, saying what happened, rather than the run
 // passing over the crash.
 TEST(SupervisedRunCrash, ThatNoTestRepeatsAloneFailsTheTestsThatRanBesideIt) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reports the fault itself, slowly enough that the "
+                    "neighbour has ended by then: the crash is no longer one of two tests together";
+#endif
     const ProcessResult result =
         run_suite({"--ignored", "--exact", "--test-threads", "2", "together_takes_the_tile_away",
                    "together_reads_the_tile"},
