@@ -17,6 +17,7 @@ refused with an error that names it.
 """
 import os
 import re
+import signal
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -40,14 +41,43 @@ SCENARIOS = {
 problems = []
 
 
+# Under the thread sanitizer (QOR_COMPARE_RUNS_AGAIN_AFTER_A_HANG=1) a
+# death test's child, forked while another thread held one of the
+# sanitizer's own locks, can spin on that lock for ever. A run that does not
+# end in its time is then ended with every process it started and run once
+# more; anywhere else it fails at once.
+RUNS_AGAIN_AFTER_A_HANG = os.environ.get("QOR_COMPARE_RUNS_AGAIN_AFTER_A_HANG") == "1"
+RUN_TIME_LIMIT = 150 if RUNS_AGAIN_AFTER_A_HANG else 300
+
+
+def run_once(command, env):
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True, start_new_session=True)
+    try:
+        out, err = process.communicate(timeout=RUN_TIME_LIMIT)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.communicate()
+        raise
+    return subprocess.CompletedProcess(command, process.returncode, out, err)
+
+
 def run(program, arguments, environment=None):
     env = dict(os.environ)
     for name in ("GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "TEST_TOTAL_SHARDS",
-                 "TEST_SHARD_INDEX", "XML_OUTPUT_FILE", "QOR_TEST_ISOLATION"):
+                 "TEST_SHARD_INDEX", "XML_OUTPUT_FILE", "QOR_TEST_ISOLATION",
+                 "QOR_COMPARE_RUNS_AGAIN_AFTER_A_HANG"):
         env.pop(name, None)
     env.update(environment or {})
-    return subprocess.run([program] + arguments, env=env, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, text=True, timeout=300, check=False)
+    command = [program] + arguments
+    try:
+        return run_once(command, env)
+    except subprocess.TimeoutExpired:
+        if not RUNS_AGAIN_AFTER_A_HANG:
+            raise
+        print(f"note: {' '.join(command)} did not end in {RUN_TIME_LIMIT} s: run again",
+              file=sys.stderr)
+        return run_once(command, env)
 
 
 def reference_outcome(testcase):

@@ -24,8 +24,11 @@ class CardEnvironment : public testing::Environment {
     }
 };
 
-[[maybe_unused]] testing::Environment* const card_environment =
-    testing::AddGlobalTestEnvironment(new CardEnvironment);
+// Added while the program starts, as suites do; an object with a constructor
+// rather than an unused pointer, which C++14 has no attribute to allow.
+struct AddCardEnvironment {
+    AddCardEnvironment() { testing::AddGlobalTestEnvironment(new CardEnvironment); }
+} const card_environment;
 
 class TileGrid : public testing::Test {
   protected:

@@ -37,8 +37,11 @@ class NoTestOutsideTests : public testing::Environment {
     }
 };
 
-[[maybe_unused]] testing::Environment* const no_test_outside_tests =
-    testing::AddGlobalTestEnvironment(new NoTestOutsideTests);
+// Added while the program starts, as suites do; an object with a constructor
+// rather than an unused pointer, which C++14 has no attribute to allow.
+struct AddNoTestOutsideTests {
+    AddNoTestOutsideTests() { testing::AddGlobalTestEnvironment(new NoTestOutsideTests); }
+} const no_test_outside_tests;
 
 const int definition_line = __LINE__ + 1;
 TEST(UnitTestApi, CurrentTestInfoNamesThisTest) {
