@@ -100,14 +100,6 @@ char receive_byte(int fd) {
     }
 }
 
-//! "signal 11 (SIGSEGV)", as the crash's error line names it.
-std::string describe_crash_signal(int signal) {
-    const char* name = ::sigabbrev_np(signal);
-    if (name == nullptr)
-        return fmt::format("signal {}", signal);
-    return fmt::format("signal {} (SIG{})", signal, name);
-}
-
 class StandardErrorDestination final : public ReportDestination {
   public:
     IoStatus write(std::string_view bytes) override { return write_all_fd(2, bytes); }
@@ -436,9 +428,8 @@ bool CrashReportGuard::complete_report() {
         (void)reporter_.handle_run_event(RunEvent{RunEvent::RunError{
             context != nullptr
                 ? fmt::format("a thread of test `{}` crashed after the test had ended: {}",
-                              context->test().name, describe_crash_signal(signal))
-                : fmt::format("a thread outside any test crashed: {}",
-                              describe_crash_signal(signal))}});
+                              context->test().name, describe_signal(signal))
+                : fmt::format("a thread outside any test crashed: {}", describe_signal(signal))}});
     }
     reporter_.set_elapsed(std::chrono::steady_clock::now() - started_);
     return reporter_.end_run().ok();

@@ -149,11 +149,15 @@ IoResult<int> finish_supervised_process(SupervisedProcess& process) {
     return status;
 }
 
-std::string describe_killing_signal(int signal) {
+std::string describe_signal(int signal) {
     const char* name = ::sigabbrev_np(signal);
     if (name == nullptr)
-        return fmt::format("the test process was killed by signal {}", signal);
-    return fmt::format("the test process was killed by signal {} (SIG{})", signal, name);
+        return fmt::format("signal {}", signal);
+    return fmt::format("signal {} (SIG{})", signal, name);
+}
+
+std::string describe_killing_signal(int signal) {
+    return "the test process was killed by " + describe_signal(signal);
 }
 
 std::string describe_process_end_between_tests(int wait_status) {

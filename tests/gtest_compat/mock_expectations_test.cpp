@@ -1,4 +1,4 @@
-// Mock objects against their expectations: MOCK_METHOD with its specs,
+// Mock objects against their expectations: MOCK_METHOD with its qualifiers,
 // EXPECT_CALL and ON_CALL with their clauses, cardinalities, strictness,
 // verification. Tests named Fails... fail on purpose (FailsTwice...: with two
 // failures); the comparison requires the same outcome and count as GoogleTest.
@@ -166,7 +166,7 @@ TEST(MockMatching, FailsRetiredExpectationDoesNotTakeCalls) {
     reader.id();
 }
 
-TEST(MockSpecs, RefQualifiedNoexceptAndCalltypeMethodsAreMocked) {
+TEST(CallPatterns, RefQualifiedNoexceptAndCalltypeMethodsAreMocked) {
     MockReader reader;
     EXPECT_CALL(std::move(reader), moved()).WillOnce(Return(1));
     EXPECT_CALL(reader, borrowed()).WillOnce(Return(2));

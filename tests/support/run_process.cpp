@@ -281,6 +281,15 @@ ProcessResult BackgroundProcess::wait() {
     return result;
 }
 
+ProcessResult run_with_address_space_limit(const std::string& path,
+                                           const std::vector<std::string>& arguments, long kib,
+                                           ProcessOptions options) {
+    std::vector<std::string> shell = {
+        "-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" \"$@\"", path};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    return run_in_clean_environment("/bin/sh", shell, std::move(options));
+}
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;

@@ -48,6 +48,12 @@ ProcessResult run_in_clean_environment(const std::string& path,
                                        const std::vector<std::string>& arguments,
                                        ProcessOptions options = {});
 
+//! run_in_clean_environment(path, arguments, options) with the address space
+//! limited to `kib` KiB (`ulimit -v`).
+ProcessResult run_with_address_space_limit(const std::string& path,
+                                           const std::vector<std::string>& arguments, long kib,
+                                           ProcessOptions options = {});
+
 //! A fresh empty directory under the system's temporary directory, removed on destruction.
 class TempDir {
   public:

@@ -240,10 +240,9 @@ TEST(TestThreadLimit, TestsBeyondItWaitForAThreadInsteadOfRunningOnTheSuitesOwn)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve far more address space than the limit allows";
 #endif
-    const ProcessResult result = qor_test::run_in_clean_environment(
-        "/bin/sh",
-        {"-c", "ulimit -v 600000 && exec \"$0\" \"$@\"", test_paths::surroundings_suite,
-         "--ignored", "--test-threads", "100", "surroundings_holds_a_thread_"},
+    const ProcessResult result = qor_test::run_with_address_space_limit(
+        test_paths::surroundings_suite,
+        {"--ignored", "--test-threads", "100", "surroundings_holds_a_thread_"}, 600'000,
         {.environment = {{"QOR_TEST_STACK_SIZE", std::to_string(std::size_t{64} << 20)}}});
     EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("\ntest result: ok. 20 passed; 0 failed;"), std::string::npos)

@@ -54,15 +54,6 @@ TEST(RunCapture, NoCaptureLetsEveryPrintThrough) {
 
 // --- captured output and the memory the process may use --------------------
 
-// Runs `program` with `arguments` under a limit of `kib` KiB on its address space.
-ProcessResult run_with_address_space_limit(const std::string& program,
-                                           const std::vector<std::string>& arguments, long kib) {
-    std::vector<std::string> shell = {
-        "-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" \"$@\"", program};
-    shell.insert(shell.end(), arguments.begin(), arguments.end());
-    return qor_test::run_in_clean_environment("/bin/sh", shell);
-}
-
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -78,7 +69,7 @@ TEST(RunCapture, ManyTestsPrintingAtOnceUnderAnAddressSpaceLimitAllReport) {
     // not take much more address space than it holds. Several runs, as the
     // threads meet differently in each.
     for (int run = 0; run < 3; ++run) {
-        const ProcessResult result = run_with_address_space_limit(
+        const ProcessResult result = qor_test::run_with_address_space_limit(
             test_paths::capture_load_suite, {"--test-threads", "32"}, 600'000);
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.err, "");

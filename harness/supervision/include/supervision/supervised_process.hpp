@@ -32,6 +32,9 @@ IoResult<int> finish_supervised_process(SupervisedProcess& process);
 //! "the test process was killed by signal 11 (SIGSEGV)" for `signal` 11.
 std::string describe_killing_signal(int signal);
 
+//! "signal 11 (SIGSEGV)" for `signal` 11; "signal N" for one without a name.
+std::string describe_signal(int signal);
+
 //! "the test process was killed by signal 11 (SIGSEGV)" or "the test
 //! process exited with status 0 during the test", for `wait_status`.
 std::string describe_process_end(int wait_status);

@@ -94,16 +94,16 @@ class FunctionMocker;
 
 //! What `mock.gmock_Method(matchers...)` gives EXPECT_CALL and ON_CALL.
 template <typename F>
-class MockSpec {
+class CallPattern {
   public:
     using Matchers = typename FunctionMocker<F>::Matchers;
-    MockSpec(FunctionMocker<F>* mocker, const void* object, Matchers matchers)
+    CallPattern(FunctionMocker<F>* mocker, const void* object, Matchers matchers)
         : mocker_(mocker), object_(object), matchers_(std::move(matchers)) {}
-    MockSpec& operator()(const WithoutMatchers&, std::nullptr_t) { return *this; }
+    CallPattern& operator()(const WithoutMatchers&, std::nullptr_t) { return *this; }
     TypedExpectation<F>& expect_at(const qor::SourceLocation& where, const char* source) {
         return mocker_->add_expectation(object_, where, source, matchers_);
     }
-    OnCallSpec<F>& on_call_at(const qor::SourceLocation& where) {
+    OnCallRule<F>& on_call_at(const qor::SourceLocation& where) {
         return mocker_->add_default(object_, where, matchers_);
     }
 
@@ -121,8 +121,8 @@ class FunctionMocker<R(Args...)> final : public MockerBase {
 
     using MockerBase::MockerBase;
 
-    MockSpec<Function> spec(const void* object, const Matcher<Args>&... matchers) {
-        return MockSpec<Function>(this, object, Matchers(matchers...));
+    CallPattern<Function> pattern(const void* object, const Matcher<Args>&... matchers) {
+        return CallPattern<Function>(this, object, Matchers(matchers...));
     }
     TypedExpectation<Function>& add_expectation(const void* object,
                                                 const qor::SourceLocation& where,
@@ -135,11 +135,11 @@ class FunctionMocker<R(Args...)> final : public MockerBase {
         expectations_.push_back(expectation);
         return *expectation;
     }
-    OnCallSpec<Function>& add_default(const void* object, const qor::SourceLocation& where,
+    OnCallRule<Function>& add_default(const void* object, const qor::SourceLocation& where,
                                       const Matchers& matchers) {
         const std::lock_guard<std::mutex> lock(mock_mutex());
         attach(object, true);
-        defaults_.push_back(std::make_shared<OnCallSpec<Function>>(where, matchers));
+        defaults_.push_back(std::make_shared<OnCallRule<Function>>(where, matchers));
         return *defaults_.back();
     }
     void clear_default_actions() override { defaults_.clear(); }
@@ -161,7 +161,7 @@ class FunctionMocker<R(Args...)> final : public MockerBase {
                     warning = found->actions_ran_out_text();
             }
         }
-        const OnCallSpec<Function>* on_call = nullptr;
+        const OnCallRule<Function>* on_call = nullptr;
         if (action.IsDoDefault())
             on_call = find_default(arguments);
         const Action<Function> chosen =
@@ -237,7 +237,7 @@ class FunctionMocker<R(Args...)> final : public MockerBase {
                 return typed(*it);
         return nullptr;
     }
-    const OnCallSpec<Function>* find_default(const argument_tuple<Args...>& arguments) const {
+    const OnCallRule<Function>* find_default(const argument_tuple<Args...>& arguments) const {
         for (auto it = defaults_.rbegin(); it != defaults_.rend(); ++it)
             if ((*it)->handles(arguments) && !(*it)->action().IsDoDefault())
                 return it->get();
@@ -254,7 +254,7 @@ class FunctionMocker<R(Args...)> final : public MockerBase {
         return tried_text(expectations, details);
     }
 
-    std::vector<std::shared_ptr<OnCallSpec<Function>>> defaults_;
+    std::vector<std::shared_ptr<OnCallRule<Function>>> defaults_;
 };
 
 }  // namespace detail

@@ -1,8 +1,8 @@
-// MOCK_METHOD(ReturnType, Name, (Args...), (Specs...)) and the older
+// MOCK_METHOD(ReturnType, Name, (Args...), (Qualifiers...)) and the older
 // MOCK_METHODn(Name, Signature) / MOCK_CONST_METHODn forms; EXPECT_CALL and
 // ON_CALL. A mocked method calls its FunctionMocker; beside it,
 // gmock_Name(matchers...) gives EXPECT_CALL(mock, Name(matchers...)) the
-// expectation to set. Specs: const, override, noexcept, ref(&), ref(&&),
+// expectation to set. Qualifiers: const, override, noexcept, ref(&), ref(&&),
 // Calltype(...). Types with commas must be named by an alias.
 #pragma once
 
@@ -62,7 +62,7 @@ using argument_t = typename std::tuple_element<index, typename function_parts<F>
 #define GMOCK_QOR_ARITY_EMPTY_1(...) 0
 #define GMOCK_QOR_ARITY_EMPTY_0(...) GMOCK_QOR_COUNT_(__VA_ARGS__)
 
-// Each spec becomes its part of the declaration; a spec not listed here
+// Each qualifier becomes its piece of the declaration; a qualifier not listed here
 // stays an unknown name and stops the build.
 #define GMOCK_QOR_EACH_(kind, ...) \
     GMOCK_QOR_CAT_(GMOCK_QOR_EACH_, GMOCK_QOR_COUNT_(__VA_ARGS__))(kind, __VA_ARGS__)
@@ -295,37 +295,38 @@ using argument_t = typename std::tuple_element<index, typename function_parts<F>
 
 // The mocked method, its gmock_ twin for EXPECT_CALL, and its mocker. F is
 // the function type in parentheses.
-#define GMOCK_QOR_MOCK_(n, R, Name, F, constness, ref, noexcept_spec, override_spec, calltype)     \
-    R calltype Name(GMOCK_QOR_PARAMS_##n(F)) constness ref noexcept_spec override_spec {           \
+#define GMOCK_QOR_MOCK_(n, R, Name, F, constness, ref, noexcept_qualifier, override_qualifier,     \
+                        calltype)                                                                  \
+    R calltype Name(GMOCK_QOR_PARAMS_##n(F)) constness ref noexcept_qualifier override_qualifier { \
         return GMOCK_QOR_CAT_(gmock_qor_mocker_##Name##_, __LINE__)                                \
             .invoke(this, ::qor::SourceLocation::current() GMOCK_QOR_FORWARD_##n(F));              \
     }                                                                                              \
-    ::testing::detail::MockSpec<GMOCK_QOR_STRIP_ F> gmock_##Name(GMOCK_QOR_MATCHERS_##n(F))        \
+    ::testing::detail::CallPattern<GMOCK_QOR_STRIP_ F> gmock_##Name(GMOCK_QOR_MATCHERS_##n(F))     \
         constness ref {                                                                            \
         return GMOCK_QOR_CAT_(gmock_qor_mocker_##Name##_, __LINE__)                                \
-            .spec(this GMOCK_QOR_MATCHER_ARGS_##n);                                                \
+            .pattern(this GMOCK_QOR_MATCHER_ARGS_##n);                                             \
     }                                                                                              \
-    ::testing::detail::MockSpec<GMOCK_QOR_STRIP_ F> gmock_##Name(                                  \
+    ::testing::detail::CallPattern<GMOCK_QOR_STRIP_ F> gmock_##Name(                               \
         const ::testing::detail::WithoutMatchers&, ::testing::detail::same_t<GMOCK_QOR_STRIP_ F>*) \
         constness ref {                                                                            \
         return GMOCK_QOR_CAT_(gmock_qor_mocker_##Name##_, __LINE__)                                \
-            .spec(this GMOCK_QOR_ANY_##n(F));                                                      \
+            .pattern(this GMOCK_QOR_ANY_##n(F));                                                   \
     }                                                                                              \
     mutable ::testing::detail::FunctionMocker<GMOCK_QOR_STRIP_ F> GMOCK_QOR_CAT_(                  \
         gmock_qor_mocker_##Name##_, __LINE__) {                                                    \
 #Name                                                                                      \
     }
 #define GMOCK_QOR_MOCK_N_(n, R, Name, F, ...) GMOCK_QOR_MOCK_(n, R, Name, F, __VA_ARGS__)
-#define GMOCK_QOR_MOCK_METHOD_SPECS_(R, Name, Args, ...)                \
+#define GMOCK_QOR_MOCK_METHOD_QUALIFIED_(R, Name, Args, ...)            \
     GMOCK_QOR_MOCK_N_(GMOCK_QOR_ARITY_ Args, R, Name, (R Args),         \
                       GMOCK_QOR_EACH_(GMOCK_QOR_CONST, __VA_ARGS__),    \
                       GMOCK_QOR_EACH_(GMOCK_QOR_REF, __VA_ARGS__),      \
                       GMOCK_QOR_EACH_(GMOCK_QOR_NOEXCEPT, __VA_ARGS__), \
                       GMOCK_QOR_EACH_(GMOCK_QOR_OVERRIDE, __VA_ARGS__), \
                       GMOCK_QOR_EACH_(GMOCK_QOR_CALLTYPE, __VA_ARGS__))
-#define GMOCK_QOR_MOCK_METHOD_3_(R, Name, Args) GMOCK_QOR_MOCK_METHOD_SPECS_(R, Name, Args, )
-#define GMOCK_QOR_MOCK_METHOD_4_(R, Name, Args, Specs) \
-    GMOCK_QOR_MOCK_METHOD_SPECS_(R, Name, Args, GMOCK_QOR_STRIP_ Specs)
+#define GMOCK_QOR_MOCK_METHOD_3_(R, Name, Args) GMOCK_QOR_MOCK_METHOD_QUALIFIED_(R, Name, Args, )
+#define GMOCK_QOR_MOCK_METHOD_4_(R, Name, Args, Qualifiers) \
+    GMOCK_QOR_MOCK_METHOD_QUALIFIED_(R, Name, Args, GMOCK_QOR_STRIP_ Qualifiers)
 #define MOCK_METHOD(...)                                                                     \
     GMOCK_QOR_CAT_(GMOCK_QOR_CAT_(GMOCK_QOR_MOCK_METHOD_, GMOCK_QOR_COUNT_(__VA_ARGS__)), _) \
     (__VA_ARGS__)

@@ -176,20 +176,20 @@ std::string TypedExpectation<R(Args...)>::actions_ran_out_text() const {
 
 //! The default action ON_CALL sets for calls whose arguments match.
 template <typename F>
-class OnCallSpec;
+class OnCallRule;
 
 template <typename R, typename... Args>
-class OnCallSpec<R(Args...)> {
+class OnCallRule<R(Args...)> {
   public:
-    OnCallSpec(const qor::SourceLocation& where, matcher_tuple<Args...> matchers)
+    OnCallRule(const qor::SourceLocation& where, matcher_tuple<Args...> matchers)
         : where_(where), filter_(std::move(matchers)) {}
     template <typename M>
-    OnCallSpec& With(const M& matcher) {
+    OnCallRule& With(const M& matcher) {
         const std::lock_guard<std::mutex> lock(mock_mutex());
         filter_.restrict_to(matcher);
         return *this;
     }
-    OnCallSpec& WillByDefault(Action<R(Args...)> action) {
+    OnCallRule& WillByDefault(Action<R(Args...)> action) {
         const std::lock_guard<std::mutex> lock(mock_mutex());
         action_ = std::move(action);
         return *this;
